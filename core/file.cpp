@@ -1,0 +1,92 @@
+#include "file.h"
+
+#include <climits>
+#include <cstdarg>
+
+#include "filesystem.h"
+#include "growformat.h"
+
+File::File(FileSystem* f) : fs(f), fmtbuf(new char[64]) {}
+
+File::~File() {
+  close();
+  delete[] fmtbuf;
+}
+
+int File::open(const char* path, const char* mode, bool makedirs) {
+  close();
+  if (!fs) return -1;
+  char* real = fs->getrealpath(path, 0);
+  if (!real) return -1;
+  stream = fopen(real, mode);
+  if (!stream && makedirs && FileSystem::checkwritedir(real) == 0) stream = fopen(real, mode);
+  delete[] real;
+  return stream ? 0 : -1;
+}
+
+int File::openread(const char* path) { return open(path, "rb", false); }
+
+int File::openwrite(const char* path) { return open(path, "wb", true); }
+
+int File::openappend(const char* path) { return open(path, "ab", true); }
+
+int File::read(char* buffer, int n) {
+  if (!stream || n <= 0) return -1;
+  size_t got = fread(buffer, 1, static_cast<size_t>(n), stream);
+  return got > 0 ? static_cast<int>(got) : -1;
+}
+
+int File::nextchar() {
+  if (!stream) return -1;
+  int c = fgetc(stream);
+  return c == EOF ? -1 : c;
+}
+
+int File::write(const char* bytes, int n) {
+  if (!stream || n <= 0) return 0;
+  fwrite(bytes, 1, static_cast<size_t>(n), stream);
+  fflush(stream);
+  return 0;
+}
+
+int File::printf(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  int n = growformat(fmtbuf, fmtsize, fmt, args);
+  va_end(args);
+  if (n > 0) write(fmtbuf, n);
+  return n;
+}
+
+int File::seek(int offset) {
+  if (!stream) return -1;
+  fseek(stream, offset, SEEK_SET);
+  return 0;
+}
+
+int File::size() {
+  if (!stream) return 0;
+  fseek(stream, 0, SEEK_END);
+  long end = ftell(stream);
+  fseek(stream, 0, SEEK_SET);
+  if (end < 0) return 0;
+  return end > INT_MAX - 1 ? INT_MAX - 1 : static_cast<int>(end);
+}
+
+char* File::getcontent(int* length) {
+  if (!stream) return nullptr;
+  size_t expected = static_cast<size_t>(size());
+  char* content = new char[expected + 1];
+  // The file may have shrunk since size(): keep what was really read.
+  size_t got = fread(content, 1, expected, stream);
+  content[got] = 0;
+  if (length) *length = static_cast<int>(got);
+  close();
+  return content;
+}
+
+int File::close() {
+  if (stream) fclose(stream);
+  stream = nullptr;
+  return 0;
+}

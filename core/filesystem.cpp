@@ -1,0 +1,233 @@
+#include "filesystem.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#ifdef _WIN32
+#include <direct.h>
+#else
+#include <sys/stat.h>
+#include <sys/types.h>
+#endif
+
+namespace {
+
+char* newstring(const std::string& s) {
+  char* p = new char[s.size() + 1];
+  memcpy(p, s.data(), s.size());
+  p[s.size()] = 0;
+  return p;
+}
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether text begins with prefix, letters compared without case.
+bool prefixnocase(const std::string& text, const std::string& prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); i++)
+    if (lower(text[i]) != lower(prefix[i])) return false;
+  return true;
+}
+
+// Host: a real path that needs neither the root nor the home directory.
+bool isabsolute(const char* real) {
+#ifdef _WIN32
+  return real[0] == '/' || (real[0] && real[1] == ':');
+#else
+  return real[0] == '/';
+#endif
+}
+
+// Host: $HOME for a real path beginning with "~/", else null.
+const char* homefor(const char* real) {
+#ifdef _WIN32
+  (void)real;
+  return nullptr;
+#else
+  if (real[0] != '~' || real[1] != '/') return nullptr;
+  return getenv("HOME");
+#endif
+}
+
+// Host: makes the directory named by the first len bytes of path.
+int makedir(std::string& path, size_t len) {
+  char saved = path[len];
+  path[len] = 0;
+#ifdef _WIN32
+  int r = _mkdir(path.c_str());
+#else
+  int r = ::mkdir(path.c_str(), 0777);
+#endif
+  path[len] = saved;
+  return r == 0 ? 0 : -1;
+}
+
+// Position of the last '/' or '\' before end, or npos.
+size_t lastseparator(const std::string& path, size_t end) {
+  while (end > 0) {
+    end--;
+    if (path[end] == '/' || path[end] == '\\') return end;
+  }
+  return std::string::npos;
+}
+
+}  // namespace
+
+Mount::Mount(const char* l, const char* r, Mount* n) : logic(l), real(r), next(n) {}
+
+// The list may be long: delete it in a loop rather than by recursion.
+Mount::~Mount() {
+  Mount* rest = next;
+  while (rest) {
+    Mount* after = rest->next;
+    rest->next = nullptr;
+    delete rest;
+    rest = after;
+  }
+}
+
+FileSystem::FileSystem(const char* r, const char* c) : current(c ? c : ""), root(r ? r : "") {}
+
+FileSystem::~FileSystem() { delete mounts; }
+
+char* FileSystem::getcurrentpath() const { return newstring(current); }
+
+int FileSystem::setcurrentpath(const char* path) {
+  if (!path) return -1;
+  if (!mounts) {
+    current = path;
+    return 0;
+  }
+  std::string full;
+  if (!fullpath(path, full) || checkfilename(full.c_str()) != 1) return -1;
+  current = full;
+  return 0;
+}
+
+void FileSystem::mount(const char* logic, const char* real) {
+  if (!logic || !real) return;
+  std::string path;
+  if (isabsolute(real)) {
+    path = real;  // taken as given
+  } else {
+    const char* home = homefor(real);
+    if (home) {
+      // Keep exactly one '/' between the home directory and the rest.
+      path = home;
+      path += (!path.empty() && path.back() == '/') ? real + 2 : real + 1;
+    } else {
+      path = root + real;
+    }
+    if (!clean(path)) return;
+  }
+  mounts = new Mount(logic, path.c_str(), mounts);
+}
+
+// Scans the path once, writing the result over it. Removing "/." of "/./"
+// or "x/" of "x/../" never creates a new pattern before the scan point, so
+// one pass gives what restarting from the start after each removal gives.
+bool FileSystem::clean(std::string& s) {
+  size_t out = 0;
+  for (size_t in = 0; in < s.size(); in++) {
+    char c = s[in];
+    s[out++] = c;
+    if (c != '/') continue;
+    if (out >= 3 && s[out - 3] == '/' && s[out - 2] == '.') {
+      out -= 2;  // "/./" -> "/"
+    } else if (out >= 4 && s[out - 4] == '/' && s[out - 3] == '.' && s[out - 2] == '.') {
+      size_t begin = out - 4;
+      if (begin == 0) return false;  // would climb above the top
+      // Remove from the '/' before the component (the start when there is
+      // none) up to the '/' that ends "/../".
+      size_t from = begin;
+      while (from > 0 && s[from - 1] != '/') from--;
+      out = from > 0 ? from - 1 : 0;
+      s[out++] = '/';
+    }
+  }
+  s.resize(out);
+  return true;
+}
+
+char* FileSystem::cleanfullpath(char* path) {
+  if (!path) return nullptr;
+  std::string s(path);
+  if (!clean(s)) {
+    delete[] path;
+    return nullptr;
+  }
+  memcpy(path, s.c_str(), s.size() + 1);  // never longer than the original
+  return path;
+}
+
+bool FileSystem::fullpath(const char* path, std::string& out) const {
+  if (!mounts || !path) return false;
+  out = (path[0] == '/') ? std::string(path) : current + path;
+  return clean(out);
+}
+
+char* FileSystem::getfullpath(const char* path) const {
+  std::string full;
+  return fullpath(path, full) ? newstring(full) : nullptr;
+}
+
+int FileSystem::checkfilename(const char* path) {
+  size_t n = strlen(path);
+  for (size_t i = 0; i < n; i++) {
+    char c = path[i];
+    bool afterslash = i > 0 && path[i - 1] == '/';
+    if (c == '/') {
+      if (afterslash) return -1;
+      const char* rest = path + i + 1;
+      if (strcmp(rest, ".") == 0 || strcmp(rest, "..") == 0) return -1;
+    } else if (c == '~' && (i == 0 || afterslash)) {
+      return -1;
+    }
+  }
+  return (n > 0 && path[n - 1] == '/') ? 1 : 0;
+}
+
+char* FileSystem::getrealpath(const char* path, int mode) const {
+  if (!path) return nullptr;
+  if (!mounts) return newstring(path);
+  std::string full;
+  if (!fullpath(path, full)) return nullptr;
+  if (mode != 2 && checkfilename(full.c_str()) != mode) return nullptr;
+  // Prefixes match as characters, not components: /data covers /database.
+  for (const Mount* m = mounts; m; m = m->next)
+    if (prefixnocase(full, m->logic)) return newstring(m->real + full.substr(m->logic.size()));
+  return nullptr;
+}
+
+char* FileSystem::getlogicpath(const char* realpath) const {
+  if (!realpath) return nullptr;
+  if (!mounts) return newstring(realpath);
+  std::string real(realpath);
+  for (const Mount* m = mounts; m; m = m->next)
+    if (prefixnocase(real, m->real)) return newstring(m->logic + real.substr(m->real.size()));
+  return nullptr;
+}
+
+// Walks up until a directory can be made, then makes the ones below it on
+// the way back, parents first. A loop, not recursion: a path may have any
+// number of components.
+int FileSystem::checkwritedir(const char* path) {
+  if (!path) return -1;
+  std::string p(path);
+  std::vector<size_t> retry;  // lengths of directories that failed once, deepest first
+  size_t end = p.size();
+  for (;;) {
+    size_t slash = lastseparator(p, end);
+    if (slash == std::string::npos) break;
+    if (makedir(p, slash) == 0) {
+      if (retry.empty()) return 0;
+      break;
+    }
+    retry.push_back(slash);
+    end = slash;
+  }
+  int result = -1;
+  for (size_t i = retry.size(); i-- > 0;) result = makedir(p, retry[i]);
+  return result;
+}

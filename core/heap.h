@@ -1,0 +1,80 @@
+// Value words and heap blocks.
+//
+// A language value is one 32-bit word: an int n is n << 1, nil is 1, a float
+// is its IEEE single bits with bit 0 cleared, and a reference is the block's
+// address + 1. Every block lives in one reserved arena and its "address" is
+// its byte offset in that arena, so references stay 32-bit on a 64-bit host.
+// BLOCK() is the only place that turns an offset into a machine pointer.
+#ifndef NYD_HEAP_H
+#define NYD_HEAP_H
+
+#include <cstdint>
+#include <cstring>
+
+extern uint8_t* nyd_heapbase;  // start of the arena of the running Memory
+
+constexpr uint32_t NIL = 1;
+
+// Block kinds (low two bits of the size word).
+constexpr uint32_t TYPE_BINARY = 0;
+constexpr uint32_t TYPE_TAB = 1;
+constexpr uint32_t TYPE_EXT = 2;
+
+// Header words, then the slots.
+constexpr int HEADER_SIZETYPE = 0;
+constexpr int HEADER_GC = 1;
+constexpr int HEADER_LIST = 2;
+constexpr int HEADER_LENGTH = 3;
+
+// Collector colours (collector word); any other value is gray (a gray-list link).
+constexpr uint32_t GC_WHITE = 0;
+constexpr uint32_t GC_BLACK = 0xFFFFFFFFu;
+constexpr uint32_t GRAY_END = 1;
+
+inline uint32_t* BLOCK(uint32_t addr) { return reinterpret_cast<uint32_t*>(nyd_heapbase + addr); }
+inline uint32_t BLOCKADDR(const void* p) {
+  return static_cast<uint32_t>(static_cast<const uint8_t*>(p) - nyd_heapbase);
+}
+
+inline bool ISVALPNT(uint32_t w) { return (w & 1) && w != NIL; }
+inline uint32_t VALTOPNT(uint32_t w) { return w - 1; }     // reference -> block address
+inline uint32_t PNTTOVAL(uint32_t addr) { return addr + 1; }  // block address -> reference
+inline uint32_t INTTOVAL(int32_t n) { return static_cast<uint32_t>(n) << 1; }
+inline int32_t VALTOINT(uint32_t w) { return static_cast<int32_t>(w) >> 1; }
+
+inline uint32_t HEADERSIZE(uint32_t addr) { return BLOCK(addr)[HEADER_SIZETYPE] >> 2; }  // words, header included
+inline uint32_t HEADERTYPE(uint32_t addr) { return BLOCK(addr)[HEADER_SIZETYPE] & 3; }
+inline uint32_t TABLEN(uint32_t addr) { return HEADERSIZE(addr) - HEADER_LENGTH; }
+inline uint32_t* TABSTART(uint32_t addr) { return BLOCK(addr) + HEADER_LENGTH; }
+inline uint32_t TABGET(uint32_t addr, uint32_t i) { return BLOCK(addr)[HEADER_LENGTH + i]; }
+// Plain store: only for words that are never references, or slots of a new
+// block that no collection step has seen yet.
+inline void TABSETRAW(uint32_t addr, uint32_t i, uint32_t w) { BLOCK(addr)[HEADER_LENGTH + i] = w; }
+
+// Strings: raw block, slot 0 the length in bytes, then the bytes and a zero.
+inline uint32_t STRLEN(uint32_t addr) { return BLOCK(addr)[HEADER_LENGTH]; }
+inline char* STRSTART(uint32_t addr) { return reinterpret_cast<char*>(BLOCK(addr) + HEADER_LENGTH + 1); }
+inline uint32_t STRSLOTS(uint32_t len) { return (len >> 2) + 2; }
+
+// Machine pointers live only in raw and external blocks, copied as bytes.
+inline void* RAWPNTGET(const uint32_t* slot) {
+  void* p;
+  memcpy(&p, slot, sizeof p);
+  return p;
+}
+inline void RAWPNTSET(uint32_t* slot, const void* p) { memcpy(slot, &p, sizeof p); }
+
+constexpr uint32_t PNTSLOTS = sizeof(void*) / 4;  // slots of one machine pointer
+
+// External blocks: slot 0 the object pointer, slot 1 the forget function,
+// each a machine word (PNTSLOTS 32-bit slots).
+constexpr uint32_t EXTSLOTS = 2 * PNTSLOTS;
+inline void* EXTOBJ(uint32_t addr) { return RAWPNTGET(TABSTART(addr)); }
+inline void* EXTFORGETPNT(uint32_t addr) { return RAWPNTGET(TABSTART(addr) + PNTSLOTS); }
+inline void EXTSETOBJ(uint32_t addr, void* obj) { RAWPNTSET(TABSTART(addr), obj); }
+inline void EXTSETFORGETPNT(uint32_t addr, void* f) { RAWPNTSET(TABSTART(addr) + PNTSLOTS, f); }
+
+// The pointer held by a pushpnt block.
+inline void* PNTBLOCKGET(uint32_t addr) { return RAWPNTGET(TABSTART(addr)); }
+
+#endif

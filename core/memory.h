@@ -1,0 +1,186 @@
+// Memory: the heap, the value stack, the root list and the incremental
+// collector. One Memory per process; it is the context of most natives.
+#ifndef NYD_MEMORY_H
+#define NYD_MEMORY_H
+
+#include <cstdint>
+#include <vector>
+
+#include "arena.h"
+#include "heap.h"
+
+class Memory;
+class Terminal;
+class FileSystem;
+class Util;
+class Winutil;
+
+// Release function of an external block's native object. It frees the object,
+// may print a trace at mask 4, allocates nothing and runs no language code.
+typedef void (*FORGET)(Memory* m, void* obj);
+
+// A native function: called with its record's context, reads its arguments
+// from the value stack and leaves one result in their place; 0 or an error.
+typedef int (*NATIVE)(void* context);
+
+inline FORGET EXTFORGET(uint32_t addr) { return reinterpret_cast<FORGET>(EXTFORGETPNT(addr)); }
+inline void EXTSETFORGET(uint32_t addr, FORGET f) { EXTSETFORGETPNT(addr, reinterpret_cast<void*>(f)); }
+
+// Called when the machine must stop (stack overflow, run-time error, exit).
+// Start-up installs the real stop; the default only silences the terminal.
+typedef void (*ABORTHOOK)(Memory* m, int code);
+extern ABORTHOOK nyd_aborthook;
+
+// Error codes.
+constexpr int MTLERR_OM = -1;
+constexpr int MTLERR_OP = -2;
+constexpr int MTLERR_DIV = -3;
+constexpr int MTLERR_RET = -4;
+constexpr int MTLERR_NOFUN = -5;
+constexpr int MTLERR_SN = -6;
+constexpr int MTLERR_TYPE = -7;
+constexpr int MTLERR_ABORT = -8;
+
+constexpr int STACK_FIRST_SIZE = 128;
+constexpr int GC_THRESHOLD_WORDS = 262144;  // full collections start past 1 MiB of heap
+
+// The value stack: slot 0 is never used, the first value goes into slot 1.
+// Positions are indexes; a push may move the array.
+struct Stack {
+  int size = 0;              // capacity in words
+  uint32_t* base = nullptr;  // word array
+  uint32_t* pp = nullptr;    // top value (== base when empty)
+
+  int depth() const { return static_cast<int>(pp - base); }
+  int bigger(Memory* m);
+};
+
+class Memory {
+ public:
+  // Heap lists and statistics.
+  uint32_t listblocks = 0;  // allocation list head (0: empty)
+  uint32_t listsweep = 0;   // sweep list head
+  int32_t size = 0;         // heap size in words, headers included
+  uint32_t root = NIL;      // root list head (value word)
+  int32_t gcswept = 0, gcwork = 0, gcfreed = 0, gcfreedwords = 0, gclive = 0;
+  int32_t lastlive = 0;  // words live at the end of the last completed cycle
+  int32_t gccount = 0;   // completed cycles
+  int gcphase = 0;       // 0 between cycles, 1 tracing, 2 sweeping
+  uint32_t graylist = GRAY_END;
+  int32_t pace = 20;       // budget of a step; the interpreter steps every `pace` instructions
+  int32_t countdown = 20;  // instructions left before the interpreter's next step
+  int stopped = 0;
+  Stack stack;
+  Terminal* term;
+  FileSystem* filesystem;
+  Util* util;
+  Winutil* winutil = nullptr;
+
+  Memory(Terminal* t, FileSystem* fs);
+  ~Memory();
+  int start();
+  void stop();
+
+  // Allocation: block addresses, 0 when the allocator fails.
+  uint32_t malloc(int n, int kind);
+  uint32_t mallocClear(int n);
+  uint32_t mallocExternal(void* obj, FORGET forget);
+  uint32_t storebinary(const char* bytes, int length);
+  uint32_t storestring(const char* text);
+  uint32_t storenosrc(int length);
+
+  // Pushing: 0, or -1 when out of memory.
+  inline int push(uint32_t w);
+  int pushstring(const char* text);
+  int pushbinary(const char* bytes, int length);
+  int pushnosrc(int length);
+  int pushpnt(void* address);
+  int pushmalloc(int n, int kind);
+  int pushmallocClear(int n);
+  int pushExternal(void* obj, FORGET forget);
+  int deftab(int n);
+
+  // Stack access. Index 0 is the top, 1 the value below it, and so on.
+  uint32_t pull() { return *stack.pp--; }
+  void drop(int n) { stack.pp -= n; }
+  uint32_t get(int i) const { return stack.pp[-i]; }
+  uint32_t* getslot(int i) { return stack.pp - i; }  // valid until the next push
+
+  // Stores through the write barrier.
+  inline void stackset(uint32_t* slot, uint32_t w);
+  inline void tabset(uint32_t addr, uint32_t i, uint32_t w);
+
+  int addroot(uint32_t addr);
+  void removeroot(uint32_t addr);
+
+  static const char* errorname(int code);
+  int getmemorytotal() const { return size; }
+  int getmemoryused() const { return lastlive; }
+  int getstacktotal() const { return stack.size; }
+  int getstackused() const { return stack.depth(); }
+  int getstatgc() const { return gccount; }
+
+  // Collector (gc.cpp).
+  void incGC(int budget);
+  void fullGC();
+
+  // Natives' contexts: a native's function record holds the int index of its
+  // context here, never the machine pointer itself.
+  int addcontext(void* ctx);
+  void* getcontext(int index) const { return contexts[index]; }
+
+  // Write barrier: a reference to a white block shades it gray.
+  inline void shade(uint32_t w);
+
+  // Stress mode: collections before every allocation, freed blocks poisoned.
+  bool stressmode() const { return stress; }
+
+ private:
+  Arena arena;
+  std::vector<void*> contexts;
+  bool stress = false;
+  bool quietgc = false;  // no statistics line (stress collections)
+#ifdef NYD_STRESS_BUILD
+  // Freed blocks wait here, poisoned, before the arena may hand them out
+  // again, so that a stale reference meets poison rather than a new block.
+  uint32_t quarantinehead = 0, quarantinetail = 0;
+  uint64_t quarantinewords = 0;
+  void stressgc();
+  void stressfault(uint32_t w);
+#endif
+  void freeblock(uint32_t addr);
+  void endcycle();
+};
+
+inline void Memory::shade(uint32_t w) {
+  if (ISVALPNT(w)) {
+    uint32_t* b = BLOCK(VALTOPNT(w));
+#ifdef NYD_STRESS_BUILD
+    if ((b[HEADER_SIZETYPE] & 3) == Arena::FREE_KIND) stressfault(w);
+#endif
+    if (b[HEADER_GC] == GC_WHITE) {
+      b[HEADER_GC] = graylist;
+      graylist = VALTOPNT(w);
+    }
+  }
+}
+
+inline int Memory::push(uint32_t w) {
+  uint32_t* p = ++stack.pp;
+  *p = w;
+  shade(w);
+  if (p - stack.base >= stack.size - 1) return stack.bigger(this);
+  return 0;
+}
+
+inline void Memory::stackset(uint32_t* slot, uint32_t w) {
+  *slot = w;
+  shade(w);
+}
+
+inline void Memory::tabset(uint32_t addr, uint32_t i, uint32_t w) {
+  BLOCK(addr)[HEADER_LENGTH + i] = w;
+  shade(w);
+}
+
+#endif

@@ -1,0 +1,15 @@
+#!/bin/sh
+# Installs every package that building and testing need (Debian 12, as root).
+# Harmless to run again: it installs only what is missing.
+set -e
+PACKAGES="build-essential cmake ninja-build git python3 libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev"
+missing=""
+for p in $PACKAGES; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  echo "installing:$missing"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y --no-install-recommends $missing
+fi

@@ -1,0 +1,28 @@
+#!/bin/sh
+# Builds and tests the VM three ways: a normal build, the heap stress mode
+# (a full collection before every allocation, freed blocks poisoned) and
+# AddressSanitizer + UndefinedBehaviorSanitizer. Then runs the fuzzers briefly.
+set -e
+cd "$(dirname "$0")/.."
+JOBS=$(nproc)
+configure() {  # dir, extra cmake args
+  dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja -DNYD_BENCH=OFF "$@" >/dev/null
+}
+configure build/normal -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure build/stress -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNYD_GC_STRESS=ON
+configure build/asan -DCMAKE_BUILD_TYPE=Debug -DNYD_SANITIZE=ON -DNYD_GC_STRESS=ON
+
+status=0
+run() {  # name, dir, env...
+  name=$1; dir=$2; shift 2
+  echo "==== $name"
+  ninja -C "$dir" -j "$JOBS"
+  if ! env "$@" ctest --test-dir "$dir" -j "$JOBS" --output-on-failure --timeout 600; then status=1; fi
+}
+run normal build/normal
+run stress build/stress NYD_GCSTRESS=1
+run sanitizers build/asan ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+if [ -x scripts/fuzz.sh ]; then scripts/fuzz.sh || status=1; fi
+if [ $status -eq 0 ]; then echo "all configurations passed"; else echo "some configuration failed"; fi
+exit $status

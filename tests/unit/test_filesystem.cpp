@@ -1,0 +1,437 @@
+// Logic paths, mounts and files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "file.h"
+#include "files_tempdir.h"
+#include "filesystem.h"
+
+namespace {
+
+const char* const NONE = "(none)";
+
+// Takes a returned path (new[]) and gives it as a string, NONE for null.
+std::string take(char* p) {
+  if (!p) return NONE;
+  std::string s(p);
+  delete[] p;
+  return s;
+}
+
+std::string cleaned(const std::string& path) {
+  char* p = new char[path.size() + 1];
+  memcpy(p, path.c_str(), path.size() + 1);
+  return take(FileSystem::cleanfullpath(p));
+}
+
+// The cleaning rules applied literally: find the first "/./" or "/../",
+// rewrite, start again from the top.
+std::string literalclean(std::string s) {
+  for (;;) {
+    if (s.compare(0, 4, "/../") == 0) return NONE;
+    size_t last = 0;
+    bool changed = false;
+    for (size_t i = 0; i < s.size() && !changed; i++) {
+      if (s.compare(i, 3, "/./") == 0) {
+        s.erase(i, 2);
+        changed = true;
+      } else if (s.compare(i, 4, "/../") == 0) {
+        s.erase(last, i + 3 - last);
+        changed = true;
+      } else if (s[i] == '/') {
+        last = i;
+      }
+    }
+    if (!changed) return s;
+  }
+}
+
+std::string repeat(const std::string& s, int n) {
+  std::string r;
+  for (int i = 0; i < n; i++) r += s;
+  return r;
+}
+
+// Sets or unsets HOME for one test and restores it.
+class HomeSetting {
+ public:
+  explicit HomeSetting(const char* value) {
+    const char* old = getenv("HOME");
+    had = old != nullptr;
+    if (had) saved = old;
+    if (value)
+      setenv("HOME", value, 1);
+    else
+      unsetenv("HOME");
+  }
+  ~HomeSetting() {
+    if (had)
+      setenv("HOME", saved.c_str(), 1);
+    else
+      unsetenv("HOME");
+  }
+
+ private:
+  bool had;
+  std::string saved;
+};
+
+}  // namespace
+
+TEST(FileSystemClean, Table) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"/a/b/../c", "/a/c"},
+      {"/a/../b", "/b"},
+      {"/./x", "/x"},
+      {"/a/./b/./c", "/a/b/c"},
+      {"/a/b/c/../../d", "/a/d"},
+      {"/a/./../b", "/b"},
+      {"/../x", NONE},
+      {"/../", NONE},
+      {"/a/../../x", NONE},
+      {"/./../x", NONE},
+      {"a/../b", "/b"},  // no '/' before the component: removed from the start
+      {"/a/b/..", "/a/b/.."},
+      {"/a/.", "/a/."},
+      {"//x", "//x"},
+      {"/a/.../b", "/a/.../b"},
+      {"", ""},
+      {"x", "x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cleaned(c.in), c.out) << c.in;
+}
+
+TEST(FileSystemClean, OnePassMatchesTheRestartingRules) {
+  std::mt19937 rng(1234);
+  const char alphabet[] = {'/', '.', 'a', '/', '.'};
+  for (int round = 0; round < 20000; round++) {
+    std::string s;
+    int len = static_cast<int>(rng() % 16);
+    for (int i = 0; i < len; i++) s += alphabet[rng() % sizeof alphabet];
+    ASSERT_EQ(cleaned(s), literalclean(s)) << "path \"" << s << "\"";
+  }
+}
+
+TEST(FileSystemClean, LongPathsInLinearTime) {
+  EXPECT_EQ(cleaned(repeat("/.", 200000) + "/x"), "/x");
+  EXPECT_EQ(cleaned("/r" + repeat("/a/b/..", 100000) + "/f"), "/r" + repeat("/a", 100000) + "/f");
+  EXPECT_EQ(cleaned("/r" + repeat("/x/..", 100000) + "/f"), "/r/f");
+  EXPECT_EQ(cleaned(repeat("/x/..", 100000) + "/../f"), NONE);
+  EXPECT_EQ(FileSystem::cleanfullpath(nullptr), nullptr);
+}
+
+TEST(FileSystemCheck, NameTable) {
+  struct Case {
+    const char* path;
+    int result;
+  } cases[] = {
+      {"", 0},          {"/", 1},          {"/a", 0},        {"/a/", 1},       {"a", 0},
+      {"//a", -1},      {"/a//b", -1},     {"/a//", -1},     {"/a/.", -1},     {"/a/..", -1},
+      {"/.", -1},       {"/..", -1},       {"/a/...", 0},    {"/a/.b", 0},     {"/a/..b", 0},
+      {"/a/./b", 0},    {"~", -1},         {"~/a", -1},      {"/a/~b", -1},    {"/a/b~", 0},
+      {"/a/b~/", 1},    {"/a/b/~", -1},    {".", 0},         {"..", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FileSystem::checkfilename(c.path), c.result) << c.path;
+}
+
+TEST(FileSystemUnmounted, PathsAreUsedAsGiven) {
+  FileSystem fs("/etc/nyd/", "/d/");
+  EXPECT_FALSE(fs.mounted());
+  EXPECT_EQ(take(fs.getrealpath("a/../b", 0)), "a/../b");
+  EXPECT_EQ(take(fs.getrealpath("//x/~/..", 1)), "//x/~/..");
+  EXPECT_EQ(take(fs.getfullpath("/d/f")), NONE);
+  EXPECT_EQ(take(fs.getfullpath("f")), NONE);
+  EXPECT_EQ(take(fs.getlogicpath("/any/thing")), "/any/thing");
+  EXPECT_EQ(fs.setcurrentpath("no/slash"), 0);
+  EXPECT_EQ(take(fs.getcurrentpath()), "no/slash");
+}
+
+TEST(FileSystemMounted, RealPathTable) {
+  FileSystem fs("/etc/nyd/", "/d/");
+  fs.mount("/d/", "x/");
+  ASSERT_TRUE(fs.mounted());
+  struct Case {
+    const char* path;
+    int mode;
+    const char* real;
+  } cases[] = {
+      {"/D/f.txt", 0, "/etc/nyd/x/f.txt"},
+      {"/d/f.txt", 0, "/etc/nyd/x/f.txt"},
+      {"/e/f.txt", 0, NONE},
+      {"sub/./f", 0, "/etc/nyd/x/sub/f"},
+      {"f", 0, "/etc/nyd/x/f"},
+      {"/d/../../f", 0, NONE},
+      {"/d/a/../f", 0, "/etc/nyd/x/f"},
+      {"/d//f", 0, NONE},
+      {"/d//f", 1, NONE},
+      {"/d//f", 2, "/etc/nyd/x//f"},
+      {"/d/f/..", 0, NONE},
+      {"/d/f/..", 1, NONE},
+      {"/d/f/..", 2, "/etc/nyd/x/f/.."},
+      {"/d/~f", 0, NONE},
+      {"/d/~f", 1, NONE},
+      {"/d/~f", 2, "/etc/nyd/x/~f"},
+      {"~", 0, NONE},
+      {"~", 2, "/etc/nyd/x/~"},
+      {"a~/b~", 0, "/etc/nyd/x/a~/b~"},
+      {"/d/sub", 1, NONE},
+      {"/d/sub", 0, "/etc/nyd/x/sub"},
+      {"/d/sub/", 1, "/etc/nyd/x/sub/"},
+      {"/d/sub/", 0, NONE},
+      {"/d/", 1, "/etc/nyd/x/"},
+      {"/d", 0, NONE},  // shorter than the prefix
+      {"/../d/f", 0, NONE},
+      {"/d/f", 3, NONE},
+  };
+  for (const Case& c : cases) EXPECT_EQ(take(fs.getrealpath(c.path, c.mode)), c.real) << c.path << " mode " << c.mode;
+  EXPECT_EQ(take(fs.getfullpath("sub/./f")), "/d/sub/f");
+  EXPECT_EQ(take(fs.getfullpath("../../f")), NONE);
+}
+
+TEST(FileSystemMounted, NewestMountWinsAndPrefixesAreCharacters) {
+  FileSystem fs("/r/", "/");
+  fs.mount("/d/", "/one/");
+  fs.mount("/d/", "/two/");
+  fs.mount("/data", "/raw");
+  fs.mount("/d/sub/", "/three/");
+  EXPECT_EQ(take(fs.getrealpath("/d/f", 0)), "/two/f");
+  EXPECT_EQ(take(fs.getrealpath("/d/sub/f", 0)), "/three/f");
+  EXPECT_EQ(take(fs.getrealpath("/database/x", 0)), "/rawbase/x");
+  EXPECT_EQ(take(fs.getrealpath("/data/x", 0)), "/raw/x");
+}
+
+TEST(FileSystemMounted, LogicPathBack) {
+  FileSystem fs("/etc/nyd/", "/d/");
+  fs.mount("/d/", "x/");
+  fs.mount("/w/", "/var/w/");
+  EXPECT_EQ(take(fs.getlogicpath("/etc/nyd/x/f.txt")), "/d/f.txt");
+  EXPECT_EQ(take(fs.getlogicpath("/ETC/Nyd/X/sub/")), "/d/sub/");
+  EXPECT_EQ(take(fs.getlogicpath("/var/w/a/../b")), "/w/a/../b");  // neither cleaned nor checked
+  EXPECT_EQ(take(fs.getlogicpath("/var/other")), NONE);
+  // A round trip gives the cleaned full path back.
+  char* real = fs.getrealpath("/d/a/./b.txt", 0);
+  ASSERT_NE(real, nullptr);
+  EXPECT_EQ(take(fs.getlogicpath(real)), "/d/a/b.txt");
+  delete[] real;
+}
+
+TEST(FileSystemMounted, RealPathsUnderRootAreCleanedAndRefused) {
+  FileSystem fs("/r/", "/");
+  fs.mount("/a/", "x/../y/./");
+  fs.mount("/b/", "../../z/");  // "/r/../../z/" climbs above the top: no mount
+  fs.mount("/c/", "/abs/./../kept/");  // absolute: taken as given
+  EXPECT_EQ(take(fs.getrealpath("/a/f", 0)), "/r/y/f");
+  EXPECT_EQ(take(fs.getrealpath("/b/f", 0)), NONE);
+  EXPECT_EQ(take(fs.getrealpath("/c/f", 0)), "/abs/./../kept/f");
+}
+
+TEST(FileSystemMounted, EmptyCurrentPathKeepsRelativePathsRelative) {
+  FileSystem fs("/r/", "");
+  fs.mount("d/", "x/");
+  EXPECT_EQ(take(fs.getrealpath("d/f", 0)), "/r/x/f");
+  EXPECT_EQ(take(fs.getrealpath("/d/f", 0)), NONE);
+}
+
+TEST(FileSystemMounted, SetCurrentPath) {
+  FileSystem fs("/r/", "/d/");
+  fs.mount("/d/", "/real/");
+  EXPECT_EQ(fs.setcurrentpath("/d/sub"), -1);
+  EXPECT_EQ(take(fs.getcurrentpath()), "/d/");
+  EXPECT_EQ(fs.setcurrentpath("/d/sub/"), 0);
+  EXPECT_EQ(take(fs.getcurrentpath()), "/d/sub/");
+  EXPECT_EQ(take(fs.getrealpath("f", 0)), "/real/sub/f");
+  EXPECT_EQ(fs.setcurrentpath("deeper/./more/"), 0);
+  EXPECT_EQ(take(fs.getcurrentpath()), "/d/sub/deeper/more/");
+  EXPECT_EQ(fs.setcurrentpath("../../"), 0);
+  EXPECT_EQ(take(fs.getcurrentpath()), "/d/sub/");
+  EXPECT_EQ(fs.setcurrentpath("/../"), -1);
+  EXPECT_EQ(fs.setcurrentpath("/d//x/"), -1);
+  EXPECT_EQ(take(fs.getcurrentpath()), "/d/sub/");
+}
+
+TEST(FileSystemMounted, HomeExpansion) {
+  struct Case {
+    const char* home;  // null: unset
+    const char* real;
+    const char* result;  // real path of the logic path /h/f
+  } cases[] = {
+      {"/home/u", "~/docs/", "/home/u/docs/f"},
+      {"/home/u/", "~/docs/", "/home/u/docs/f"},
+      {"", "~/docs/", "/docs/f"},
+      {"/home/u/../v", "~/docs/", "/home/v/docs/f"},
+      {"/home/u", "~/", "/home/u/f"},
+      {nullptr, "~/docs/", "/r/~/docs/f"},
+      {"/home/u", "~docs/", "/r/~docs/f"},
+      {"/home/u", "docs/~/", "/r/docs/~/f"},
+  };
+  for (const Case& c : cases) {
+    HomeSetting home(c.home);
+    FileSystem fs("/r/", "/");
+    fs.mount("/h/", c.real);
+    EXPECT_EQ(take(fs.getrealpath("/h/f", 0)), c.result) << (c.home ? c.home : "unset") << " " << c.real;
+  }
+  HomeSetting home("/..");
+  FileSystem fs("/r/", "/");
+  fs.mount("/h/", "~/../x/");  // "/../x/" after expansion: refused, no mount
+  EXPECT_FALSE(fs.mounted());
+}
+
+TEST(FileSystemMounted, LongAndOddPaths) {
+  FileSystem fs("/r/", "/d/");
+  fs.mount("/d/", "/real/");
+  std::string longname(300000, 'n');
+  EXPECT_EQ(take(fs.getrealpath(longname.c_str(), 0)), "/real/" + longname);
+  EXPECT_EQ(take(fs.getrealpath(("/d/" + repeat("a/./", 50000) + "f").c_str(), 0)), "/real/" + repeat("a/", 50000) + "f");
+  EXPECT_EQ(take(fs.getrealpath(("/d/" + repeat("x/../", 50000) + "f").c_str(), 0)), "/real/f");
+  EXPECT_EQ(take(fs.getrealpath(("/d/" + repeat("../", 50000) + "f").c_str(), 0)), NONE);
+  EXPECT_EQ(take(fs.getrealpath(nullptr, 0)), NONE);
+  EXPECT_EQ(take(fs.getfullpath("")), "/d/");
+  EXPECT_EQ(take(fs.getrealpath("", 1)), "/real/");
+  EXPECT_EQ(take(fs.getrealpath("", 0)), NONE);
+
+  FileSystem unmounted("/r/", "/d/");
+  EXPECT_EQ(take(unmounted.getrealpath(longname.c_str(), 0)), longname);
+}
+
+TEST(FileSystemWriteDir, CreatesMissingParents) {
+  FilesTempDir tmp;
+  ASSERT_TRUE(tmp.ok());
+  namespace sfs = std::filesystem;
+  EXPECT_EQ(FileSystem::checkwritedir((tmp.path + "a/b/c/f.txt").c_str()), 0);
+  EXPECT_TRUE(sfs::is_directory(tmp.path + "a/b/c"));
+  EXPECT_FALSE(sfs::exists(tmp.path + "a/b/c/f.txt"));
+  // The directory exists already: reported as a failure.
+  EXPECT_EQ(FileSystem::checkwritedir((tmp.path + "a/b/c/g.txt").c_str()), -1);
+  EXPECT_EQ(FileSystem::checkwritedir((tmp.path + "a/b/d/g.txt").c_str()), 0);
+  EXPECT_EQ(FileSystem::checkwritedir((tmp.path + "w\\x\\f").c_str()), 0);  // either separator
+  EXPECT_TRUE(sfs::is_directory(tmp.path + "w\\x"));
+  EXPECT_EQ(FileSystem::checkwritedir("noslash"), -1);
+  EXPECT_EQ(FileSystem::checkwritedir(nullptr), -1);
+  // A component too long for the host: the parents are made, the rest fails.
+  std::string toolong(300, 'z');
+  EXPECT_EQ(FileSystem::checkwritedir((tmp.path + "p/" + toolong + "/f").c_str()), -1);
+  EXPECT_TRUE(sfs::is_directory(tmp.path + "p"));
+  // Many separators: walked in a loop, not a deep recursion. The deepest
+  // name is too long for the host, but the walk still makes "q".
+  EXPECT_EQ(FileSystem::checkwritedir((tmp.path + "q" + std::string(20000, '/') + "f").c_str()), -1);
+  EXPECT_TRUE(sfs::is_directory(tmp.path + "q"));
+}
+
+class FileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp.ok());
+    fs.mount("/d/", tmp.path.c_str());
+  }
+  FilesTempDir tmp;
+  FileSystem fs{"/r/", "/d/"};
+};
+
+TEST_F(FileTest, WriteCreatesDirectoriesThenReadBack) {
+  File f(&fs);
+  ASSERT_EQ(f.openwrite("/d/a/b/c.txt"), 0);
+  EXPECT_EQ(f.write("hello\0world", 11), 0);
+  EXPECT_EQ(tmp.read("a/b/c.txt"), std::string("hello\0world", 11));  // flushed at once
+  EXPECT_EQ(f.close(), 0);
+
+  ASSERT_EQ(f.openappend_ansi("a/b/c.txt"), 0);  // relative to the current path /d/
+  f.write("!", 1);
+  f.close();
+  ASSERT_EQ(f.openappend("/d/new/dir/log"), 0);
+  f.close();
+  EXPECT_TRUE(std::filesystem::exists(tmp.path + "new/dir/log"));
+
+  ASSERT_EQ(f.openread_ansi("/d/a/b/c.txt"), 0);
+  EXPECT_EQ(f.size(), 12);
+  EXPECT_EQ(f.nextchar(), 'h');
+  char buf[8];
+  EXPECT_EQ(f.read(buf, 4), 4);
+  EXPECT_EQ(std::string(buf, 4), "ello");
+  EXPECT_EQ(f.seek(10), 0);
+  EXPECT_EQ(f.read(buf, 8), 2);
+  EXPECT_EQ(std::string(buf, 2), "d!");
+  EXPECT_EQ(f.read(buf, 8), -1);
+  EXPECT_EQ(f.nextchar(), -1);
+  int length = -1;
+  char* content = f.getcontent(&length);
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(length, 12);
+  EXPECT_EQ(std::string(content, 13), std::string("hello\0world!\0", 13));
+  delete[] content;
+  EXPECT_EQ(f.stream, nullptr);  // getcontent closes
+}
+
+TEST_F(FileTest, HighBytesReadAsUnsigned) {
+  File f(&fs);
+  ASSERT_EQ(f.openwrite("/d/bin"), 0);
+  f.write("\xff\x80", 2);
+  ASSERT_EQ(f.openread("/d/bin"), 0);  // the open stream is closed first
+  EXPECT_EQ(f.nextchar(), 255);
+  EXPECT_EQ(f.nextchar(), 128);
+  EXPECT_EQ(f.nextchar(), -1);
+}
+
+TEST_F(FileTest, NothingOpen) {
+  File f(&fs);
+  char buf[4];
+  EXPECT_EQ(f.read(buf, 4), -1);
+  EXPECT_EQ(f.nextchar(), -1);
+  EXPECT_EQ(f.write("x", 1), 0);
+  EXPECT_EQ(f.seek(0), -1);
+  EXPECT_EQ(f.size(), 0);
+  int length = 7;
+  EXPECT_EQ(f.getcontent(&length), nullptr);
+  EXPECT_EQ(f.close(), 0);
+  EXPECT_EQ(f.printf("%d", 5), 1);  // formatted, written nowhere
+}
+
+TEST_F(FileTest, FailedOpens) {
+  File f(&fs);
+  EXPECT_EQ(f.openread("/d/missing"), -1);
+  EXPECT_EQ(f.openread("/elsewhere/f"), -1);  // no mount covers it
+  EXPECT_EQ(f.openwrite("/d/dir/"), -1);      // names a directory
+  EXPECT_EQ(f.openwrite("/d/../x"), -1);
+  std::filesystem::create_directory(tmp.path + "exists");
+  EXPECT_EQ(f.openwrite("/d/exists"), -1);  // a directory where the file should be
+  EXPECT_EQ(f.openappend("/d/exists"), -1);
+  EXPECT_EQ(f.stream, nullptr);
+  File orphan(nullptr);
+  EXPECT_EQ(orphan.openread("/d/x"), -1);
+}
+
+TEST_F(FileTest, PrintfGrowsItsBufferAndWritesTheWholeText) {
+  struct Case {
+    int length;
+    size_t buffer;
+  } cases[] = {{1, 64}, {62, 64}, {63, 128}, {126, 128}, {127, 256}, {1000, 1024}};
+  for (const Case& c : cases) {
+    File f(&fs);
+    ASSERT_EQ(f.openwrite("/d/p.txt"), 0);
+    std::string text(static_cast<size_t>(c.length - 1), 'x');
+    // Through a %s and a %d, so every pass must format from fresh arguments.
+    std::string head = text.substr(0, text.size() / 2);
+    std::string tail = text.substr(text.size() / 2);
+    EXPECT_EQ(f.printf("%s%d%s", head.c_str(), 7, tail.c_str()), c.length);
+    EXPECT_EQ(f.fmtsize, c.buffer) << c.length;
+    f.close();
+    EXPECT_EQ(tmp.read("p.txt"), head + "7" + tail);
+  }
+}
+
+TEST(FileUnmounted, PathsRelativeToWorkingDirectoryOrAbsolute) {
+  FilesTempDir tmp;
+  ASSERT_TRUE(tmp.ok());
+  FileSystem fs("/", "/");
+  File f(&fs);
+  ASSERT_EQ(f.openwrite((tmp.path + "x/y/z.bin").c_str()), 0);
+  f.write("abc", 3);
+  f.close();
+  EXPECT_EQ(tmp.read("x/y/z.bin"), "abc");
+}
