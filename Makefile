@@ -1,5 +1,5 @@
 # Entry points; the real work is in scripts/ and CMake.
-.PHONY: deps build test bench clean
+.PHONY: deps build demo test bench clean
 
 deps:
 	sh scripts/install-deps.sh
@@ -8,13 +8,20 @@ build: deps
 	cmake -S . -B build/normal -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	ninja -C build/normal
 
+demo: build
+	NYD_HOME=$(CURDIR)/demo build/normal/nydcon
+
 test: deps
 	sh scripts/test-all.sh
 
+# Microbenchmarks, then whole programs side by side with Lua 5.4 and OCaml
+# bytecode (installed here: they are only needed for measuring).
 bench: deps
+	sh scripts/install-deps.sh bench
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DNYD_BENCH=ON
-	ninja -C build/bench nydbench
+	ninja -C build/bench nydbench nydcon
 	build/bench/bench/nydbench
+	sh bench/compare.sh build/bench/nydcon
 
 clean:
 	rm -rf build

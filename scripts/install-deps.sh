@@ -2,7 +2,9 @@
 # Installs every package that building and testing need (Debian 12, as root).
 # Harmless to run again: it installs only what is missing.
 set -e
-PACKAGES="build-essential cmake ninja-build git python3 libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev"
+PACKAGES="build-essential cmake ninja-build git python3 time libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev"
+# The peers of the whole-program benchmarks, only for `make bench`.
+[ "$1" = bench ] && PACKAGES="$PACKAGES lua5.4 ocaml-nox"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

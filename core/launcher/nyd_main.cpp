@@ -1,0 +1,19 @@
+// Entry point of the Unix executables (nydcon, nydx).
+#include <csignal>
+
+#include "memory.h"
+#include "startup.h"
+
+int main(int argc, char** argv) {
+  setlimitmax();
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGCHLD, SIG_IGN);
+  Memory* m = StartNydel(0, argc, argv);
+  if (!m) return -1;
+  while (!RunNydel(m)) {
+  }
+  // Nothing is left to wait for. Releasing the objects changes nothing a
+  // program can see, and keeps leak checkers quiet.
+  ReleaseNydel(m);
+  return 0;
+}

@@ -1,0 +1,96 @@
+#include "lexhelpers.h"
+
+#include <cstdint>
+
+int isletter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+
+int isnum(int c) { return c >= '0' && c <= '9'; }
+
+int ishex(int c) { return isnum(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+int isletnum(int c) { return isletter(c) || isnum(c); }
+
+int islabel(const char* s) {
+  if (!isletter(*s)) return 0;
+  for (s++; *s; s++)
+    if (!isletnum(*s)) return 0;
+  return 1;
+}
+
+int isxmllabel(const char* s) {
+  if (!isletter(*s)) return 0;
+  for (s++; *s; s++)
+    if (!isletnum(*s) && *s != ':') return 0;
+  return 1;
+}
+
+int isdecimal(const char* s) {
+  for (; *s; s++)
+    if (!isnum(*s)) return 0;
+  return 1;
+}
+
+int ishexadecimal(const char* s) {
+  for (; *s; s++)
+    if (!ishex(*s)) return 0;
+  return 1;
+}
+
+int isfloat(const char* s) {
+  if (!isnum(*s)) return 0;
+  int dots = 0;
+  for (; *s; s++) {
+    if (*s == '.')
+      dots++;
+    else if (!isnum(*s))
+      return 0;
+  }
+  return dots == 1;
+}
+
+char ctoh(int v) { return "0123456789abcdef"[v & 15]; }
+
+int htoc(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return 0;
+}
+
+// Language ints wrap, so the sum is kept unsigned.
+int nyd_atoi(const char* s) {
+  bool negative = *s == '-';
+  if (negative) s++;
+  uint32_t v = 0;
+  for (; isnum(*s); s++) v = v * 10u + static_cast<uint32_t>(*s - '0');
+  if (negative) v = 0u - v;
+  return static_cast<int>(v);
+}
+
+int nyd_htoi(const char* s) {
+  uint32_t v = 0;
+  for (; ishex(*s); s++) v = (v << 4) | static_cast<uint32_t>(htoc(*s));
+  return static_cast<int>(v);
+}
+
+// Literals must read the same on every build, so each step is rounded to
+// single precision exactly once: the product and sum are exact in double
+// (24-bit mantissa times 10 plus a digit), then rounded to float.
+float nyd_atof(const char* s) {
+  bool negative = *s == '-';
+  if (negative) s++;
+  float mantissa = 0.0f;
+  float divisor = 1.0f;
+  bool fraction = false;
+  for (; *s; s++) {
+    if (*s == '.' && !fraction) {
+      fraction = true;
+      continue;
+    }
+    if (!isnum(*s)) break;
+    mantissa = static_cast<float>(static_cast<double>(mantissa) * 10.0 + (*s - '0'));
+    if (fraction) divisor = static_cast<float>(static_cast<double>(divisor) * 10.0);
+  }
+  float result = mantissa / divisor;
+  return negative ? -result : result;
+}

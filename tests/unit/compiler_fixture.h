@@ -1,0 +1,51 @@
+// A started machine with its compiler, and helpers to parse, print and call
+// through the system package.
+#ifndef NYD_TEST_COMPILER_FIXTURE_H
+#define NYD_TEST_COMPILER_FIXTURE_H
+
+#include <string>
+
+#include "compiler.h"
+#include "heap_fixture.h"
+#include "prodbuffer.h"
+#include "util.h"
+
+class CompilerTest : public HeapTest {
+ protected:
+  Compiler* c = nullptr;
+  uint32_t sys = 0;  // system package (block address)
+
+  void SetUp() override {
+    HeapTest::SetUp();
+    c = m->util->compiler;
+    sys = VALTOPNT(c->getsystempackage());
+  }
+
+  // Parses a type text against the system package; the graph stays pushed.
+  uint32_t type(const char* text, int noparam = 0) {
+    int k = c->creategraph(text, sys, noparam);
+    EXPECT_EQ(0, k) << text;
+    return k ? 0 : VALTOPNT(m->get(0));
+  }
+
+  std::string show(uint32_t node) {
+    Prodbuffer b;
+    EXPECT_EQ(0, c->echograph(&b, node));
+    return std::string(b.getstart(), static_cast<size_t>(b.getsize()));
+  }
+
+  // Runs f with the terminal showing only `mask` and returns what it printed.
+  template <class F>
+  std::string messages(int mask, F f) {
+    term->setmask(mask);
+    ::testing::internal::CaptureStderr();
+    f();
+    std::string out = ::testing::internal::GetCapturedStderr();
+    term->setmask(0);
+    return out;
+  }
+
+  std::string str(uint32_t w) { return std::string(STRSTART(VALTOPNT(w)), STRLEN(VALTOPNT(w))); }
+};
+
+#endif
