@@ -154,7 +154,12 @@ int Interpreter::runfast(RunEnd& end) {
   if (left < 0) goto gcstep;
   goto L_exec;
 
-  NYD_RUNCALL(exec)
+L_exec : {
+  uint32_t f = *r.sp--;
+  if (NYD_LIKELY(callcompiled(this, r, f))) NYD_NEXT();
+  k = execvalue(this, r, f);
+  NYD_AFTERCALL()
+}
   NYD_RUN(ret)
   NYD_RUN(drop)
   NYD_RUN(dup)
@@ -174,6 +179,7 @@ L_rglobb : {
     m->shade(f);
     r.pc += 2;
     left--;
+    if (NYD_LIKELY(callcompiled(this, r, f))) NYD_NEXT();
     k = execvalue(this, r, f);
     NYD_AFTERCALL()
   }
@@ -222,7 +228,35 @@ L_rglobb : {
   NYD_RUN(sloc2)
   NYD_RUN(sglob2)
   NYD_RUNCALL(execn)
-  NYD_RUN(rlocb)
+
+  // rloc.b then int.b then add or sub (`n - 1`), or then a comparison and
+  // else (`if n < 2`): one step with the count of every instruction, when
+  // neither a collection step nor a stack growth falls between them. The
+  // barrier on the local's value stays.
+L_rlocb : {
+  const uint32_t x = r.lp[r.pc[0]];
+  if (NYD_LIKELY(r.pc[1] == OPintb && left > 1 && r.lim - r.sp > 2)) {
+    const uint32_t c = mkint(static_cast<uint32_t>(r.pc[2]));
+    const uint8_t op = r.pc[3];
+    if (op == OPadd || op == OPsub) {
+      m->shade(x);
+      *++r.sp = op == OPadd ? (x & ~1u) + c : (x & ~1u) - c;
+      r.pc += 4;
+      left -= 2;
+      NYD_NEXT();
+    }
+    if (isinttest(op) && r.pc[4] == OPelse && left > 2) {
+      m->shade(x);
+      left -= 3;
+      r.pc = inttest(op, x, c) ? r.pc + 9 : r.code + rd32(r.pc + 5);
+      NYD_NEXT();
+    }
+  }
+  r.pc++;
+  k = pushval(this, r, x);
+  if (NYD_UNLIKELY(k != 0)) goto finish;
+  NYD_NEXT();
+}
   NYD_RUN(fetchb)
   NYD_RUN(deftabb)
   NYD_RUN(slocb)
@@ -238,7 +272,32 @@ L_rglobb : {
   NYD_RUN(rglobvb)
   NYD_RUN(update)
   NYD_RUN(updateb)
-  NYD_RUN(intb)
+
+  // int.b then add or sub, or then a comparison and else, as above.
+L_intb : {
+  const uint32_t c = mkint(static_cast<uint32_t>(r.pc[0]));
+  if (NYD_LIKELY(left > 0 && r.lim - r.sp > 1)) {
+    const uint8_t op = r.pc[1];
+    if (op == OPadd || op == OPsub) {
+      const uint32_t x = *r.sp;
+      *r.sp = op == OPadd ? (x & ~1u) + c : (x & ~1u) - c;
+      r.pc += 2;
+      left--;
+      NYD_NEXT();
+    }
+    if (isinttest(op) && r.pc[2] == OPelse && left > 1) {
+      const bool t = inttest(op, *r.sp, c);
+      r.sp--;
+      left -= 2;
+      r.pc = t ? r.pc + 7 : r.code + rd32(r.pc + 3);
+      NYD_NEXT();
+    }
+  }
+  r.pc++;
+  k = pushword(this, r, c);
+  if (NYD_UNLIKELY(k != 0)) goto finish;
+  NYD_NEXT();
+}
 
   // The collector's step, due before the next instruction; before the first
   // instruction of the run (exec) when no bytecode is running yet.

@@ -200,6 +200,56 @@ NYD_INLINE int execvalue(Interpreter* in, Regs& r, uint32_t f) {
   return pushframe(in, r, t, narg, ival(t[FUN_NBLOCALS]));
 }
 
+// exec of f, when f is a compiled function without bound values, called
+// from inside a frame, and the stack has room for the frame as it stands
+// (a tail call only lowers the top): the same steps as execvalue with no
+// native, no stack growth and no failure possible. False, with nothing
+// done, in every other case.
+NYD_INLINE bool callcompiled(Interpreter* in, Regs& r, uint32_t f) {
+  if (NYD_UNLIKELY(f == NIL || !r.fp)) return false;
+  const uint32_t* t = TABSTART(VALTOPNT(f));
+  const uint32_t nl = t[FUN_NBLOCALS];
+  if (NYD_UNLIKELY(nl == NIL || t[FUN_BOUND] != NIL)) return false;
+  const int narg = ival(t[FUN_NBARGS]), n = ival(nl);
+  const int nils = n > narg ? n - narg : 0;
+  if (NYD_UNLIKELY(r.lim - r.sp <= nils + FRAME_WORDS)) return false;
+  Memory* m = in->m;
+  // Most calls are followed by ret or by an instruction that is none of
+  // nop and goto: the walk is needed only for those two.
+  const uint8_t next = *r.pc;
+  if (next == OPret || ((next == OPnop || next == OPgoto) && tailtest(r.code, r.pc))) {
+    uint32_t caller = r.fp[FRAME_CALLERPP];
+    const uint32_t* src = r.sp - narg + 1;
+    for (int i = 0; i < narg; i++) setval(in, r.lp + i, src[i]);
+    r.sp = r.lp + narg - 1;
+    r.fp = static_cast<int32_t>(caller) >= 0 ? slotsfwd(r.base, caller) : nullptr;
+  } else {
+    r.fp[FRAME_PC] = mkint(static_cast<int32_t>(r.pc - r.code));
+  }
+  const uint32_t ref = t[FUN_REF], glob = t[FUN_GLOBALS], bc = t[FUN_BC];
+  const uint32_t callerpp =
+      r.fp ? static_cast<uint32_t>(reinterpret_cast<char*>(r.fp) - reinterpret_cast<char*>(r.base)) >> 1 : mkint(-1);
+  uint32_t* s = r.sp;
+  for (int i = 0; i < nils; i++) *++s = NIL;
+  s[1] = ref;
+  m->shade(ref);
+  s[2] = nl & ~1u;  // the int N
+  s[3] = callerpp;
+  s[4] = glob;
+  m->shade(glob);
+  s[5] = 0;
+  s[6] = bc;
+  m->shade(bc);
+  s += FRAME_WORDS;
+  r.sp = s;
+  r.fp = s;
+  r.lp = s - n - (FRAME_WORDS - 1);
+  r.code = reinterpret_cast<const uint8_t*>(STRSTART(VALTOPNT(bc)));
+  r.pc = r.code;
+  r.glob = VALTOPNT(glob);
+  return true;
+}
+
 // exec: the function value on the top, its arguments below it.
 NYD_INLINE int op_exec(Interpreter* in, Regs& r) { return execvalue(in, r, *r.sp--); }
 
@@ -375,6 +425,18 @@ NYD_INLINE bool test_lt(uint32_t a, uint32_t b) { return ival(a) < ival(b); }
 NYD_INLINE bool test_gt(uint32_t a, uint32_t b) { return ival(a) > ival(b); }
 NYD_INLINE bool test_le(uint32_t a, uint32_t b) { return ival(a) <= ival(b); }
 NYD_INLINE bool test_ge(uint32_t a, uint32_t b) { return ival(a) >= ival(b); }
+NYD_INLINE bool isinttest(uint8_t op) { return op >= OPeq && op <= OPge; }
+// The comparison op (one of eq .. ge) of a and b.
+NYD_INLINE bool inttest(uint8_t op, uint32_t a, uint32_t b) {
+  switch (op) {
+    case OPeq: return test_eq(a, b);
+    case OPne: return test_ne(a, b);
+    case OPlt: return test_lt(a, b);
+    case OPgt: return test_gt(a, b);
+    case OPle: return test_le(a, b);
+    default: return test_ge(a, b);
+  }
+}
 NYD_INTOP2(eq, mkbool(test_eq(a, b)))
 NYD_INTOP2(ne, mkbool(test_ne(a, b)))
 NYD_INTOP2(lt, mkbool(test_lt(a, b)))
