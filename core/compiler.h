@@ -91,6 +91,15 @@ constexpr int STDTYPE_LENGTH = 8;
 // text, and parsing, copying and printing recurse once per level.
 constexpr int TYPE_MAXDEPTH = 256;
 
+// Unification builds types of any depth from source text (each function may
+// nest the type of the one before), and unification, copies, weak variables
+// and printing recurse once per level of a graph. A walk that goes deeper
+// than this fails with -7 ("Compiler : type too deep"; printing stops with
+// "..."), so that the native stack is never exhausted: at about 300 bytes a
+// level in a sanitized debug build, 4096 levels stay near 1.2 MiB, on top of
+// the compiler's own nesting (COMPILE_MAXDEPTH, about 1.7 MiB there).
+constexpr int TYPE_MAXNEST = 4096;
+
 // Natives tables: values[i] is a function address for a function entry
 // (code >= 0) and a value word otherwise.
 typedef intptr_t NATIVEVAL;
@@ -160,7 +169,8 @@ class Compiler {
   int restoreactual(uint32_t a, uint32_t b, uint32_t linka, uint32_t linkb, int code);
   int copytype(uint32_t node);
   void recresetcopy(uint32_t node);
-  void recgoweak(uint32_t node);
+  int recgoweak(uint32_t node);  // 0, or -7 for a type too deep
+  int typenest = 0;              // levels of the type walk under way
 
   // ---- type text (typeparse.cpp) ----
   int parsegraph(Parser* p, uint32_t package, int noparam, int depth, int labels, int inargs, int* rec);
@@ -266,6 +276,7 @@ class Compiler {
   void leafline(uint32_t r, const char* middle, uint32_t s);
   int reportunif(int code, uint32_t a, uint32_t b, const char* middle);
   int reccopytype(uint32_t node);
+  int typetoodeep();
   int parsecore(Parser* p, uint32_t package, uint32_t ref, int noparam, int depth, int labels, int inargs, int* rec);
   int parsetuple(Parser* p, uint32_t package, int noparam, int depth, int labels, int inargs, int* rec);
   int parsefun(Parser* p, uint32_t package, int noparam, int depth, int labels, int inargs, int* rec);

@@ -26,9 +26,14 @@ int Compiler::echograph(Prodbuffer* out, uint32_t node) {
   return k;
 }
 
-// The path of the nodes being printed lies on the stack from pathbase.
+// The path of the nodes being printed lies on the stack from pathbase. A node
+// deeper than TYPE_MAXNEST ends the text there, as a text too long does.
 int Compiler::echorec(Prodbuffer* out, uint32_t node, int labels, int pathbase) {
   if (out->getsize() >= textend) return 0;
+  if (stackindex() - pathbase + 1 >= TYPE_MAXNEST) {
+    textend = out->getsize();
+    return 0;
+  }
   uint32_t r = actualtype(node);
   int top = stackindex();
   for (int i = top; i >= pathbase; i--)

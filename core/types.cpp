@@ -4,7 +4,10 @@
 // representative to the other (no path shortening, no occurs check), and the
 // link is made before the children are unified, so cyclic graphs terminate.
 // Copies and the weak-variable walk mark their visits in the nodes' copy slot
-// and clear them before returning.
+// and clear them before returning. Every walk but the clearing one counts its
+// levels and fails past TYPE_MAXNEST; the clearing walk goes only through
+// marked nodes, in the order they were marked, so it is never deeper than
+// the walk that marked them.
 #include "compiler.h"
 #include "prodbuffer.h"
 #include "terminal.h"
@@ -21,6 +24,25 @@ static int nbparams(uint32_t node) {
   return p == NIL ? 0 : static_cast<int>(TABLEN(VALTOPNT(p)));
 }
 static uint32_t param(uint32_t node, int i) { return VALTOPNT(TABGET(VALTOPNT(params(node)), i)); }
+
+// Counts one level of a type walk for as long as it lives, so that every
+// return path gives the level back.
+class TypeLevel {
+ public:
+  explicit TypeLevel(Compiler* c) : c(c) { c->typenest++; }
+  ~TypeLevel() { c->typenest--; }
+  TypeLevel(const TypeLevel&) = delete;
+  TypeLevel& operator=(const TypeLevel&) = delete;
+  bool over() const { return c->typenest > TYPE_MAXNEST; }
+
+ private:
+  Compiler* c;
+};
+
+int Compiler::typetoodeep() {
+  m->term->printf(8, "Compiler : type too deep\n");
+  return MTLERR_TYPE;
+}
 
 int Compiler::createnodetype(int kind) {
   int children = 0;
@@ -97,23 +119,24 @@ static bool compatible(uint32_t r, uint32_t s) {
   return kr != TYPENAME_CORE || TABGET(r, TYPECORE_NAME) == TABGET(s, TYPECORE_NAME);
 }
 
+// Makes the variables of a node weak and clears the marks, even when the walk
+// stopped on a type too deep.
+static int goweak(Compiler* c, uint32_t node) {
+  int k = c->recgoweak(node);
+  c->recresetcopy(node);
+  return k;
+}
+
 // Links one of two representatives to the other. A weak variable bound to a
 // type makes that type's variables weak.
-static void bind(Compiler* c, Memory* m, uint32_t r, uint32_t s) {
+static int bind(Compiler* c, Memory* m, uint32_t r, uint32_t s) {
   int kr = kindof(r), ks = kindof(s);
   if (kr == TYPENAME_UNDEF || (kr == TYPENAME_WEAK && ks != TYPENAME_UNDEF)) {
     m->tabset(r, TYPEHEADER_ACTUAL, PNTTOVAL(s));
-    if (kr == TYPENAME_WEAK) {
-      c->recgoweak(s);
-      c->recresetcopy(s);
-    }
-  } else {
-    m->tabset(s, TYPEHEADER_ACTUAL, PNTTOVAL(r));
-    if (ks == TYPENAME_WEAK) {
-      c->recgoweak(r);
-      c->recresetcopy(r);
-    }
+    return kr == TYPENAME_WEAK ? goweak(c, s) : 0;
   }
+  m->tabset(s, TYPEHEADER_ACTUAL, PNTTOVAL(r));
+  return ks == TYPENAME_WEAK ? goweak(c, r) : 0;
 }
 
 typedef int (Compiler::*UNIFY)(uint32_t, uint32_t);
@@ -143,19 +166,22 @@ static int unifchildren(Compiler* c, UNIFY f, uint32_t r, uint32_t s) {
 }
 
 int Compiler::recunif(uint32_t a, uint32_t b) {
+  TypeLevel level(this);
+  if (level.over()) return typetoodeep();
   uint32_t r = actualtype(a), s = actualtype(b);
   if (r == s) return 0;
   if (!compatible(r, s)) {
     leafline(r, " cannot be unified with ", s);
     return MTLERR_TYPE;
   }
-  bind(this, m, r, s);
-  if (kindof(r) != kindof(s)) return 0;
-  int k = unifchildren(this, &Compiler::recunif, r, s);
+  int k = bind(this, m, r, s);
+  if (!k && kindof(r) == kindof(s)) k = unifchildren(this, &Compiler::recunif, r, s);
   return k ? restoreactual(r, s, NIL, NIL, k) : 0;
 }
 
 int Compiler::recunifbigger(uint32_t a, uint32_t b) {
+  TypeLevel level(this);
+  if (level.over()) return typetoodeep();
   uint32_t r = actualtype(a), s = actualtype(b);
   if (r == s) return 0;
   if (!compatible(r, s)) {
@@ -171,9 +197,8 @@ int Compiler::recunifbigger(uint32_t a, uint32_t b) {
     m->term->printf(8, "Compiler : u* already unified\n");
     return MTLERR_TYPE;
   }
-  bind(this, m, r, s);
-  if (kr != ks) return 0;
-  int k = unifchildren(this, &Compiler::recunifbigger, r, s);
+  int k = bind(this, m, r, s);
+  if (!k && kr == ks) k = unifchildren(this, &Compiler::recunifbigger, r, s);
   return k ? restoreactual(r, s, NIL, NIL, k) : 0;
 }
 
@@ -212,18 +237,22 @@ int Compiler::unif_argfun() {
 
 // ---- weak variables ----
 
-void Compiler::recgoweak(uint32_t node) {
+int Compiler::recgoweak(uint32_t node) {
+  TypeLevel level(this);
+  if (level.over()) return typetoodeep();
   uint32_t r = actualtype(node);
   int kind = kindof(r);
-  if (kind == TYPENAME_WEAK || TABGET(r, TYPEHEADER_COPY) != NIL) return;
+  if (kind == TYPENAME_WEAK || TABGET(r, TYPEHEADER_COPY) != NIL) return 0;
   TABSETRAW(r, TYPEHEADER_COPY, INTTOVAL(1));
+  int k = 0;
   if (kind == TYPENAME_UNDEF) {
     TABSETRAW(r, TYPEHEADER_CODE, INTTOVAL(TYPENAME_WEAK));
   } else if (kind == TYPENAME_CORE) {
-    for (int i = 0; i < nbparams(r); i++) recgoweak(param(r, i));
+    for (int i = 0; i < nbparams(r) && !k; i++) k = recgoweak(param(r, i));
   } else if (kind != TYPENAME_REC) {
-    for (int i = 0; i < nbchildren(r); i++) recgoweak(child(r, i));
+    for (int i = 0; i < nbchildren(r) && !k; i++) k = recgoweak(child(r, i));
   }
+  return k;
 }
 
 // Clears the copy slots set by copytype or recgoweak, walking only through
@@ -251,6 +280,8 @@ int Compiler::copytype(uint32_t node) {
 // Pushes the copy of a node. Weak variables and parameterless named types are
 // shared; every other node is copied once, so sharing and cycles survive.
 int Compiler::reccopytype(uint32_t node) {
+  TypeLevel level(this);
+  if (level.over()) return typetoodeep();
   uint32_t r = actualtype(node);
   uint32_t done = TABGET(r, TYPEHEADER_COPY);
   if (done != NIL) return m->push(done);
