@@ -165,6 +165,22 @@ NYD_INLINE int pushframe(Interpreter* in, Regs& r, const uint32_t* t, int narg, 
   return 0;
 }
 
+// A tail call whose new frame would hold exactly the words of the frame it
+// replaces (a function calling itself): the arguments are already in the
+// local slots, so the frame stays where it is and only its locals and saved
+// pc start afresh. The words left in place are the ones the push would store.
+NYD_INLINE bool reuseframe(Regs& r, uint32_t* old, const uint32_t* t, int narg, int n) {
+  if (old[FRAME_BC] != t[FUN_BC] || old[FRAME_REF] != t[FUN_REF] || old[FRAME_GLOBALS] != t[FUN_GLOBALS] ||
+      old[FRAME_NBLOCALS] != mkint(n))
+    return false;
+  for (uint32_t* s = r.lp + narg; s < old - (FRAME_WORDS - 1); s++) *s = NIL;
+  old[FRAME_PC] = 0;
+  r.sp = old;
+  r.fp = old;
+  r.pc = r.code;
+  return true;
+}
+
 // exec once the function value f has been popped.
 NYD_INLINE int execvalue(Interpreter* in, Regs& r, uint32_t f) {
   if (NYD_UNLIKELY(f == NIL)) return MTLERR_NOFUN;
@@ -188,9 +204,11 @@ NYD_INLINE int execvalue(Interpreter* in, Regs& r, uint32_t f) {
     if (tailtest(r.code, r.pc)) {
       // The current frame is given up: the arguments take its local slots
       // and the new frame returns straight to this frame's caller.
-      uint32_t caller = r.fp[FRAME_CALLERPP];
+      uint32_t* old = r.fp;
+      uint32_t caller = old[FRAME_CALLERPP];
       const uint32_t* src = r.sp - narg + 1;
       for (int i = 0; i < narg; i++) setval(in, r.lp + i, src[i]);
+      if (reuseframe(r, old, t, narg, ival(t[FUN_NBLOCALS]))) return 0;
       r.sp = r.lp + narg - 1;
       r.fp = static_cast<int32_t>(caller) >= 0 ? slotsfwd(r.base, caller) : nullptr;
     } else {
@@ -218,9 +236,11 @@ NYD_INLINE bool callcompiled(Interpreter* in, Regs& r, uint32_t f) {
   // nop and goto: the walk is needed only for those two.
   const uint8_t next = *r.pc;
   if (next == OPret || ((next == OPnop || next == OPgoto) && tailtest(r.code, r.pc))) {
-    uint32_t caller = r.fp[FRAME_CALLERPP];
+    uint32_t* old = r.fp;
+    uint32_t caller = old[FRAME_CALLERPP];
     const uint32_t* src = r.sp - narg + 1;
     for (int i = 0; i < narg; i++) setval(in, r.lp + i, src[i]);
+    if (reuseframe(r, old, t, narg, n)) return true;
     r.sp = r.lp + narg - 1;
     r.fp = static_cast<int32_t>(caller) >= 0 ? slotsfwd(r.base, caller) : nullptr;
   } else {
