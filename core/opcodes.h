@@ -123,6 +123,22 @@ NYD_INLINE int tailtest(const uint8_t* code, const uint8_t* p) {
   }
 }
 
+// Writes the six frame words above s, which the caller made room for; the
+// three that may be references go through the barrier. Answers the new top.
+NYD_INLINE uint32_t* writeframe(Memory* m, uint32_t* s, uint32_t ref, uint32_t nint, uint32_t callerpp,
+                                uint32_t glob, uint32_t bc) {
+  s[1] = ref;
+  m->shade(ref);
+  s[2] = nint;
+  s[3] = callerpp;
+  s[4] = glob;
+  m->shade(glob);
+  s[5] = 0;
+  s[6] = bc;
+  m->shade(bc);
+  return s + FRAME_WORDS;
+}
+
 // Pushes the frame of a compiled function whose arguments (narg words,
 // bound values included) are on the top. Grows the stack as the pushes one
 // by one would.
@@ -136,16 +152,7 @@ NYD_INLINE int pushframe(Interpreter* in, Regs& r, const uint32_t* t, int narg, 
   if (NYD_LIKELY(r.lim - r.sp > nils + FRAME_WORDS)) {
     uint32_t* s = r.sp;
     for (int i = 0; i < nils; i++) *++s = NIL;
-    s[1] = ref;
-    m->shade(ref);
-    s[2] = mkint(n);
-    s[3] = callerpp;
-    s[4] = glob;
-    m->shade(glob);
-    s[5] = 0;
-    s[6] = bc;
-    m->shade(bc);
-    r.sp = s + FRAME_WORDS;
+    r.sp = writeframe(m, s, ref, mkint(n), callerpp, glob, bc);
   } else {
     int k = 0;
     for (int i = 0; i < nils && !k; i++) k = pushword(in, r, NIL);
@@ -251,16 +258,7 @@ NYD_INLINE bool callcompiled(Interpreter* in, Regs& r, uint32_t f) {
       r.fp ? static_cast<uint32_t>(reinterpret_cast<char*>(r.fp) - reinterpret_cast<char*>(r.base)) >> 1 : mkint(-1);
   uint32_t* s = r.sp;
   for (int i = 0; i < nils; i++) *++s = NIL;
-  s[1] = ref;
-  m->shade(ref);
-  s[2] = nl & ~1u;  // the int N
-  s[3] = callerpp;
-  s[4] = glob;
-  m->shade(glob);
-  s[5] = 0;
-  s[6] = bc;
-  m->shade(bc);
-  s += FRAME_WORDS;
+  s = writeframe(m, s, ref, nl, callerpp, glob, bc);
   r.sp = s;
   r.fp = s;
   r.lp = s - n - (FRAME_WORDS - 1);
