@@ -192,12 +192,11 @@ static int pairstotable(Compiler* c, int n) {
   if (!t) return MTLERR_OM;
   for (int i = 0; i < n; i++) m->tabset(t, static_cast<uint32_t>(i), m->get(2 * (n - 1 - i) + 2));
   uint32_t type = m->get(0);
-  // Dropping below and pushing back two words never grows the stack, and
-  // nothing allocates in between.
+  // Nothing allocates in between; with no pairs (n = 0) the stack grows by
+  // one word, and that growth can fail.
   m->drop(2 * n + 1);
-  m->push(PNTTOVAL(t));
-  m->push(type);
-  return 0;
+  NYD_TRY(m->push(PNTTOVAL(t)));
+  return m->push(type);
 }
 
 // Ints of var initialisers: the float truncated toward zero; NaN and values
