@@ -220,11 +220,7 @@ int Compiler::parseval7() {
     const char* close = array ? "}" : "]";
     if (array) {
       // tab T: every element's type is unified with T.
-      NYD_TRY(createnodetype(TYPENAME_UNDEF));
-      NYD_TRY(createnodetype(TYPENAME_TAB));
-      m->tabset(typeat(0), TYPEHEADER_LENGTH, m->get(1));
-      m->stackset(m->getslot(1), m->get(0));
-      m->drop(1);
+      NYD_TRY(createnodetabvar());
     }
     int n = 0;
     for (;; n++) {

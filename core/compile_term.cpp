@@ -324,13 +324,7 @@ int Compiler::parsecall() {
   const char* token = parser->next(0);
   if (istoken(token, "[")) {
     int n = 0;
-    for (;; n++) {
-      token = parser->next(0);
-      if (!token) return expected("']'", nullptr);
-      if (!strcmp(token, "]")) break;
-      parser->giveback();
-      NYD_TRY(parseexpression());
-    }
+    NYD_TRY(parseelements(&n));
     bc_byte_or_int(n, OPcallrb, OPcallr);
     NYD_TRY(createnodetuple(n));
   } else {
@@ -376,15 +370,30 @@ int Compiler::parsetupleliteral() {
   parser->giveback();
   if (searchfield(this, token)) return parsefields();
   int n = 0;
-  for (;; n++) {
-    token = parser->next(0);
+  NYD_TRY(parseelements(&n));
+  bc_byte_or_int(n, OPdeftabb, OPdeftab);
+  return createnodetuple(n);
+}
+
+// e1 .. en ]: the expressions up to the closing bracket, counted in n.
+int Compiler::parseelements(int* n) {
+  for (*n = 0;; (*n)++) {
+    const char* token = parser->next(0);
     if (!token) return expected("']'", nullptr);
-    if (!strcmp(token, "]")) break;
+    if (!strcmp(token, "]")) return 0;
     parser->giveback();
     NYD_TRY(parseexpression());
   }
-  bc_byte_or_int(n, OPdeftabb, OPdeftab);
-  return createnodetuple(n);
+}
+
+// Pushes a new type node tab u, u a new variable.
+int Compiler::createnodetabvar() {
+  NYD_TRY(createnodetype(TYPENAME_UNDEF));
+  NYD_TRY(createnodetype(TYPENAME_TAB));
+  m->tabset(typeat(0), TYPEHEADER_LENGTH, m->get(1));
+  m->stackset(m->getslot(1), m->get(0));
+  m->drop(1);
+  return 0;
 }
 
 // [f1: e1 f2: e2 ...]: a table of the structure's size, filled field by field.
@@ -415,11 +424,7 @@ int Compiler::parsefields() {
 
 // {e1 .. en}: every element has the type u of `tab u`.
 int Compiler::parsearrayliteral() {
-  NYD_TRY(createnodetype(TYPENAME_UNDEF));
-  NYD_TRY(createnodetype(TYPENAME_TAB));
-  m->tabset(typeat(0), TYPEHEADER_LENGTH, m->get(1));
-  m->stackset(m->getslot(1), m->get(0));
-  m->drop(1);
+  NYD_TRY(createnodetabvar());
   int n = 0;
   for (;; n++) {
     const char* token = parser->next(0);

@@ -244,7 +244,9 @@ class Compiler {
   int parselink();
   int parsefields();
   int parsetupleliteral();
+  int parseelements(int* n);
   int parsearrayliteral();
+  int createnodetabvar();
   int parseliteral();  // the value on the stack top becomes a globals entry
   int globalindex(const char* name, uint32_t ref);  // index in the globals labels, entered if new
 
