@@ -129,6 +129,18 @@ int Compiler::parsefile(int flag) {
   }
 }
 
+// Pushes a new reference of the current package with the name at stack index
+// nameindex (none when -1), the code, and the type found on the stack top.
+int Compiler::pushdeclref(int nameindex, int code) {
+  NYD_TRY(m->pushmallocClear(REF_LENGTH));
+  uint32_t ref = typeat(0);
+  if (nameindex >= 0) m->tabset(ref, REF_NAME, *stackslot(nameindex));
+  TABSETRAW(ref, REF_CODE, INTTOVAL(code));
+  m->tabset(ref, REF_TYPE, m->get(1));
+  addreftopackage(ref, newpackage);
+  return 0;
+}
+
 // fun name args = body ;;
 int Compiler::parsefun() {
   const int nameindex = stackindex();
@@ -155,12 +167,8 @@ int Compiler::parsefun() {
   m->stackset(m->getslot(2), m->get(0));
   m->drop(2);
   // The reference goes into the package before the body, which may call it.
-  NYD_TRY(m->pushmallocClear(REF_LENGTH));
+  NYD_TRY(pushdeclref(nameindex, arity));
   uint32_t ref = typeat(0);
-  m->tabset(ref, REF_NAME, *stackslot(nameindex));
-  TABSETRAW(ref, REF_CODE, INTTOVAL(arity));
-  m->tabset(ref, REF_TYPE, m->get(1));
-  addreftopackage(ref, newpackage);
   newref = ref;
   nblocals = nblocalnames = arity;
   nbglobalnames = 0;
@@ -226,11 +234,8 @@ int Compiler::parsetype() {
     NYD_TRY(createnodetypecore(TABGET(old, TYPECORE_NAME)));
   } else {
     NYD_TRY(createnodetypecore(*stackslot(nameindex)));
-    NYD_TRY(m->pushmallocClear(REF_LENGTH));
+    NYD_TRY(pushdeclref(-1, CODE_EMPTYTYPE));
     ref = typeat(0);
-    TABSETRAW(ref, REF_CODE, INTTOVAL(CODE_EMPTYTYPE));
-    m->tabset(ref, REF_TYPE, m->get(1));
-    addreftopackage(ref, newpackage);
     m->drop(1);
   }
   const int node = stackindex();
@@ -380,13 +385,8 @@ int Compiler::parsevar() {
     parser->giveback();
     return parser->parsekeyword(";;");
   }
-  NYD_TRY(m->pushmallocClear(REF_LENGTH));
-  uint32_t ref = typeat(0);
-  m->tabset(ref, REF_NAME, *stackslot(nameindex));
-  m->tabset(ref, REF_VAL, m->get(2));
-  TABSETRAW(ref, REF_CODE, INTTOVAL(CODE_VAR));
-  m->tabset(ref, REF_TYPE, m->get(1));
-  addreftopackage(ref, newpackage);
+  NYD_TRY(pushdeclref(nameindex, CODE_VAR));
+  m->tabset(typeat(0), REF_VAL, m->get(2));
   return echotypeline("Compiler : var ", stackstring(this, nameindex), typeat(1), "\n");
 }
 
@@ -415,12 +415,7 @@ int Compiler::parseproto() {
     NYD_TRY(makefuntype(this));
   }
   NYD_TRY(parser->parsekeyword(";;"));
-  NYD_TRY(m->pushmallocClear(REF_LENGTH));
-  uint32_t ref = typeat(0);
-  m->tabset(ref, REF_NAME, *stackslot(nameindex));
-  TABSETRAW(ref, REF_CODE, INTTOVAL(n));
-  m->tabset(ref, REF_TYPE, m->get(1));
-  addreftopackage(ref, newpackage);
+  NYD_TRY(pushdeclref(nameindex, n));
   return echotypeline("Compiler : proto ", stackstring(this, nameindex), typeat(1), "\n");
 }
 

@@ -243,6 +243,7 @@ class Compiler {
   int parsepntfun();
   int parselink();
   int parsefields();
+  int pushdeclref(int nameindex, int code);
   int parsetupleliteral();
   int parseelements(int* n);
   int parsearrayliteral();
