@@ -152,6 +152,13 @@ class Compiler {
   int addnative(int nb, const char* const* names, const NATIVEVAL* values, const int* codes,
                 const char* const* types, void* context);
   int addstdlibcore();
+  // The standard library's tables (stdlib/), registered by start in this
+  // order after the core table.
+  int addstdlibfloat();
+  int addstdlibstr();
+  int addstdlibbuf();
+  int addstdlibfiles();
+  int addstdlibbignums();
 
   // ---- type nodes and unification (types.cpp) ----
   int createnodetype(int kind);

@@ -25,8 +25,11 @@ int Compiler::start() {
   // The core tables declare the basic types that every later signature and
   // the standard types name, so they come first.
   if ((k = addstdlibcore())) return k;
-  // The other standard tables follow in this order: float, strings, buffers,
-  // files, big numbers.
+  if ((k = addstdlibfloat())) return k;
+  if ((k = addstdlibstr())) return k;
+  if ((k = addstdlibbuf())) return k;
+  if ((k = addstdlibfiles())) return k;
+  if ((k = addstdlibbignums())) return k;
 
   uint32_t system = VALTOPNT(systempackage);
   for (int i = 0; i < STDTYPE_LENGTH; i++)

@@ -5,23 +5,10 @@
 #include "util.h"
 
 namespace {
-
-struct ExtLib {
-  NYDLIBINIT init;
-  NYDLIBRELEASE release;
-  bool window;  // its object is the Nydwindow kept here
-};
-
-// The extension libraries, added in this order, which fixes the extroot
-// kinds they take and the order they are released in:
-//   timer, bitmap, window (display builds; its object kept), sockets, sound,
-//   ogg, mp3, adp, sndt, gl (display builds).
-// Each joins the list when it is written; the null entry ends the list.
-const ExtLib extlibs[] = {
-    {nullptr, nullptr, false},
-};
-
+const ExtLib nolibraries[] = {{nullptr, nullptr, false}};
 }  // namespace
+
+const ExtLib* Winutil::libraries = nolibraries;
 
 Winutil::Winutil(int) : unxhook(new Unxhook()) {}
 
@@ -32,7 +19,7 @@ int Winutil::start(Memory* mem) {
   m->winutil = this;
   int k = unxhook->start(m);
   if (k) return k;
-  for (const ExtLib* lib = extlibs; lib->init; lib++) {
+  for (const ExtLib* lib = libraries; lib->init; lib++) {
     void* obj = nullptr;
     k = m->util->addlib(nullptr, lib->init, lib->release, &obj);
     if (k) return k;

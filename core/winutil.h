@@ -3,9 +3,18 @@
 #ifndef NYD_WINUTIL_H
 #define NYD_WINUTIL_H
 
+#include "nydlib.h"
+
 class Memory;
 class Unxhook;
 class Nydwindow;
+
+// One extension library of an executable's list.
+struct ExtLib {
+  NYDLIBINIT init;
+  NYDLIBRELEASE release;
+  bool window;  // its object is the Nydwindow kept here
+};
 
 class Winutil {
  public:
@@ -14,6 +23,11 @@ class Winutil {
   Nydwindow* nydwindow = nullptr;  // kept by start; none on the console build
 
   // The int is the window build's instance handle; unused here.
+  // The executable's extension libraries, in their fixed order, ended by a
+  // null entry (core/launcher/extlibs_*.cpp). Empty unless set: tests pick
+  // the libraries they need.
+  static const ExtLib* libraries;
+
   explicit Winutil(int instance);
   ~Winutil();
   Winutil(const Winutil&) = delete;

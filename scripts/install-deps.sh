@@ -2,7 +2,11 @@
 # Installs every package that building and testing need (Debian 12, as root).
 # Harmless to run again: it installs only what is missing.
 set -e
-PACKAGES="build-essential cmake ninja-build git python3 time libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev"
+PACKAGES="build-essential cmake ninja-build git python3 time pkg-config libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev"
+# The codecs' libraries.
+PACKAGES="$PACKAGES libpng-dev libjpeg62-turbo-dev libgif-dev libogg-dev libvorbis-dev libmp3lame-dev libsoundtouch-dev"
+# The display builds, and the X server with software OpenGL that their tests run on.
+PACKAGES="$PACKAGES libx11-dev libxext-dev libgl-dev libglu1-mesa-dev libxtst-dev xvfb xauth libgl1-mesa-dri libglx-mesa0"
 # The peers of the whole-program benchmarks, only for `make bench`.
 [ "$1" = bench ] && PACKAGES="$PACKAGES lua5.4 ocaml-nox"
 missing=""

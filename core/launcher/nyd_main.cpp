@@ -3,11 +3,16 @@
 
 #include "memory.h"
 #include "startup.h"
+#include "winutil.h"
+
+// This executable's extension libraries (extlibs_*.cpp).
+extern const ExtLib nyd_extlibs[];
 
 int main(int argc, char** argv) {
   setlimitmax();
   signal(SIGPIPE, SIG_IGN);
   signal(SIGCHLD, SIG_IGN);
+  Winutil::libraries = nyd_extlibs;
   Memory* m = StartNydel(0, argc, argv);
   if (!m) return -1;
   while (!RunNydel(m)) {

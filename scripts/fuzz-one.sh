@@ -1,0 +1,11 @@
+#!/bin/sh
+# Runs one fuzz target (built by scripts/fuzz.sh) for SECONDS_EACH seconds on
+# a copy of its seed corpus. Exit status 0 when it found nothing.
+t=$1
+seeds=fuzz/corpus/${t#fuzz_}
+work=build/fuzz/corpus-$t
+rm -rf "$work"; mkdir -p "$work"
+[ -d "$seeds" ] && cp -r "$seeds"/. "$work"/
+echo "==== fuzzing $t for ${SECONDS_EACH}s"
+exec build/fuzz/fuzz/$t -max_total_time="$SECONDS_EACH" -close_fd_mask=3 -rss_limit_mb=2048 \
+  -artifact_prefix=build/fuzz/artifacts/$t- "$work" >build/fuzz/$t.log 2>&1

@@ -1,0 +1,4 @@
+// The natives of floats and the FFT.
+#include "compiler.h"
+
+int Compiler::addstdlibfloat() { return 0; }
