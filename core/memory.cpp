@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fpenv.h"
 #include "terminal.h"
 #include "util.h"
 
@@ -15,6 +16,7 @@ ABORTHOOK nyd_aborthook = defaultabort;
 static constexpr int MAX_SLOTS = (1 << 30) - 4;
 
 Memory::Memory(Terminal* t, FileSystem* fs) : term(t), filesystem(fs) {
+  fpenv_ieee();  // after every library's load-time constructors
   arena.reserve();
   nyd_heapbase = arena.base;
 #ifdef NYD_STRESS_BUILD
