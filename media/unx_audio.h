@@ -24,13 +24,13 @@ constexpr int AUDIO_CBSLOTS = 3;
 
 class Audio {
  public:
-  int fd = 0;         // 0 while no device is claimed
-  int volume = -1;    // packed (first << 16) + (second & 0xFFFF); only stored
-  int nbuffers = 0;   // 0 while no buffers are held
+  int fd = 0;        // 0 while no device is claimed
+  int volume = -1;   // packed (first << 16) + (second & 0xFFFF); only stored
+  int nbuffers = 0;  // 0 while no buffers are held
   int buffersize = 0;
-  int bits = 8;       // 8 or 16
-  int index = 0;      // the buffer being written to the device
-  int offset = 0;     // bytes of that buffer the device has taken
+  int bits = 8;    // 8 or 16
+  int index = 0;   // the buffer being written to the device
+  int offset = 0;  // bytes of that buffer the device has taken
   char** buffers = nullptr;
   Memory* m = nullptr;
   uint32_t cbblock = 0;  // block address; freed by the machine's stop

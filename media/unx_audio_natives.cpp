@@ -53,7 +53,7 @@ const char* const soundname[] = {
     "soundPlayStart", "soundPlayStop", "soundPlayCbData", "soundPlayCbClose", "soundPlayVolume",
 };
 const NATIVEVAL soundval[] = {
-    NATIVEFUN(sound_playstart),  NATIVEFUN(sound_playstop),   NATIVEFUN(sound_playcbdata),
+    NATIVEFUN(sound_playstart),   NATIVEFUN(sound_playstop),   NATIVEFUN(sound_playcbdata),
     NATIVEFUN(sound_playcbclose), NATIVEFUN(sound_playvolume),
 };
 const int soundcode[] = {5, 0, 1, 1, 2};

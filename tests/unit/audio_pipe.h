@@ -22,11 +22,11 @@
 struct PipeDevice {
   int rd = -1, wr = -1;  // the pipe; the device's descriptors are copies of wr
   bool openfails = false;
-  int failrequest = -1;   // the control request that fails
-  int answerformat = 0;   // when not 0, the format the driver writes back
-  int writelimit = 0;     // when not 0, a write takes at most this many bytes
-  bool refuse = false;    // every write is refused
-  bool bottomless = false;  // writes are taken whole and only counted
+  int failrequest = -1;                       // the control request that fails
+  int answerformat = 0;                       // when not 0, the format the driver writes back
+  int writelimit = 0;                         // when not 0, a write takes at most this many bytes
+  bool refuse = false;                        // every write is refused
+  bool bottomless = false;                    // writes are taken whole and only counted
   std::vector<std::pair<int, int>> requests;  // (request, value asked)
   std::vector<int> writes;                    // sizes asked of each write
   int opens = 0, closes = 0;

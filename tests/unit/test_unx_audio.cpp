@@ -47,6 +47,19 @@ TEST_F(AudioTest, StartFailuresPrintTheirMessageAndClaimTheOutput) {
   EXPECT_EQ(0, start(2, 44100, 16, 4, 64));
 }
 
+TEST_F(AudioTest, TheRealRequestsFailOnAPipe) {
+  audio->device = audiodevice_oss;
+  audio->device.open = PipeDevice::open;
+  EXPECT_EQ("Unable to reset OSS driver.  Possibly accessing an invalid file/device",
+            messages(4, [&] { EXPECT_EQ(-1, start(2, 44100, 16, 4, 64)); }));
+  EXPECT_EQ(0, stop());
+  // What the machine has: no device at all.
+  if (access("/dev/audio", F_OK) == 0) GTEST_SKIP() << "a sound device exists here";
+  audio->device = audiodevice_oss;
+  EXPECT_EQ("unable to open /dev/audio\n", messages(4, [&] { EXPECT_EQ(-1, start(2, 44100, 16, 4, 64)); }));
+  EXPECT_EQ(-1, audio->fd);
+}
+
 TEST_F(AudioTest, ARingBelowOneBufferOfOneByteIsRefusedBeforeTheDevice) {
   int sizes[][2] = {{0, 16}, {-1, 16}, {2, 0}, {2, -5}};
   for (auto& s : sizes) {
@@ -69,12 +82,14 @@ TEST_F(AudioTest, BitsAndChannelsChooseFormatStereoAndSilence) {
     dev.requests.clear();
     std::string printed = messages(4, [&] { EXPECT_EQ(0, start(c.channels, 22050, c.bits, 3, 5)); });
     EXPECT_EQ("expected format=" + std::to_string(c.format) + "\naccepted format=" + std::to_string(c.format) +
-                  "\nexpected stereo=" + std::to_string(c.stereo) + "\naccepted stereo=" +
-                  std::to_string(c.stereo) + "\nspeed=22050\n",
+                  "\nexpected stereo=" + std::to_string(c.stereo) + "\naccepted stereo=" + std::to_string(c.stereo) +
+                  "\nspeed=22050\n",
               printed);
-    std::vector<std::pair<int, int>> want = {
-        {AUDIODEV_RESET, 0}, {AUDIODEV_SETFMT, c.format}, {AUDIODEV_STEREO, c.stereo},
-        {AUDIODEV_SPEED, 22050}, {AUDIODEV_NONBLOCK, 1}};
+    std::vector<std::pair<int, int>> want = {{AUDIODEV_RESET, 0},
+                                             {AUDIODEV_SETFMT, c.format},
+                                             {AUDIODEV_STEREO, c.stereo},
+                                             {AUDIODEV_SPEED, 22050},
+                                             {AUDIODEV_NONBLOCK, 1}};
     EXPECT_EQ(want, dev.requests);
     EXPECT_EQ(c.format, audio->bits);
     ASSERT_EQ(3, audio->nbuffers);
