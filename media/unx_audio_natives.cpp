@@ -1,0 +1,68 @@
+// The natives of the sound output. Integer arguments given as nil count
+// as 0.
+#include "unx_audio_natives.h"
+
+#include "compiler.h"
+#include "memory.h"
+#include "stdlib_native.h"
+#include "unx_audio.h"
+#include "util.h"
+
+namespace {
+
+Audio* AUDIO(void* context) { return static_cast<Audio*>(context); }
+
+// (channels, rate, bits, buffer count, buffer bytes): 0 when the output
+// started, nil when not.
+int sound_playstart(void* context) {
+  Audio* a = AUDIO(context);
+  Memory* m = a->m;
+  int channels = VALTOINT(m->get(4));
+  int rate = VALTOINT(m->get(3));
+  int bits = VALTOINT(m->get(2));
+  int count = VALTOINT(m->get(1));
+  int bytes = VALTOINT(m->get(0));
+  int started = a->PlayStart(rate, channels, bytes, bits, count);
+  return natresult(m, 5, started ? INTTOVAL(0) : NIL);
+}
+
+int sound_playstop(void* context) {
+  Audio* a = AUDIO(context);
+  return a->m->push(INTTOVAL(a->PlayStop()));
+}
+
+int setcallback(Audio* a, int slot) {
+  Memory* m = a->m;
+  m->tabset(a->cbblock, static_cast<uint32_t>(slot), m->get(0));
+  return natresult(m, 1, INTTOVAL(0));
+}
+
+int sound_playcbdata(void* context) { return setcallback(AUDIO(context), AUDIO_CBDATA); }
+int sound_playcbclose(void* context) { return setcallback(AUDIO(context), AUDIO_CBCLOSE); }
+
+// Only the second argument goes: the first stays as the result.
+int sound_playvolume(void* context) {
+  Audio* a = AUDIO(context);
+  Memory* m = a->m;
+  a->PlayVolume(VALTOINT(m->get(1)), VALTOINT(m->get(0)));
+  m->drop(1);
+  return 0;
+}
+
+const char* const soundname[] = {
+    "soundPlayStart", "soundPlayStop", "soundPlayCbData", "soundPlayCbClose", "soundPlayVolume",
+};
+const NATIVEVAL soundval[] = {
+    NATIVEFUN(sound_playstart),   NATIVEFUN(sound_playstop),   NATIVEFUN(sound_playcbdata),
+    NATIVEFUN(sound_playcbclose), NATIVEFUN(sound_playvolume),
+};
+const int soundcode[] = {5, 0, 1, 1, 2};
+const char* const soundtype[] = {
+    "fun[I I I I I]I", "fun[]I", "fun[fun[I]S]I", "fun[fun[]I]I", "fun[I I]I",
+};
+
+}  // namespace
+
+int audioaddnatives(Audio* a) {
+  return a->m->util->compiler->addnative(5, soundname, soundval, soundcode, soundtype, a);
+}
