@@ -201,6 +201,13 @@ void ReleaseNydel(Memory* m) {
   Terminal* term = m->term;
   FileSystem* fs = m->filesystem;
   Winutil* w = m->winutil;
+  // Native objects of blocks still reachable (a compressor a global keeps,
+  // say) are freed by the stop's collections; their traces would be the
+  // only visible effect, so the terminal says nothing.
+  if (!m->stopped) {
+    term->setmask(0);
+    m->stop();
+  }
   delete m;
   delete w;
   delete term;
