@@ -23,10 +23,10 @@ constexpr int CODE_RESET = 256;
 constexpr int CODE_END = 257;
 constexpr int CODE_FIRST = 258;
 
-// An unzipped string may not grow beyond this: one 12-bit code can stand
-// for thousands of bytes, so a short damaged or hostile input could ask for
-// far more memory than it is worth.
-constexpr int UNZIP_MAXOUT = 1 << 28;
+// An unzipped string may not grow beyond 64 MiB: one 12-bit code can stand
+// for thousands of bytes, so 30 KB of damaged or hostile input could
+// otherwise ask for a gigabyte.
+constexpr int UNZIP_MAXOUT = 1 << 26;
 
 // Entry: byte, parent (-1 for roots), first child, next sibling (-1: none).
 enum { E_BYTE, E_PARENT, E_CHILD, E_SIBLING, E_INTS };

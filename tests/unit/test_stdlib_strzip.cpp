@@ -136,7 +136,7 @@ TEST_F(StdlibStrZipTest, OutputIsCapped) {
   // Entries "aa", "aaa", ... up to the full dictionary, then the longest
   // entry over and over (a full dictionary adds nothing).
   for (int code = 258; code < 4096; code++) w.code(code, width(count++));
-  for (int i = 0; i < 72000; i++) w.code(4095, 12);
+  for (int i = 0; i < 16000; i++) w.code(4095, 12);
   w.code(257, 12);
   std::string s = w.done();
   EXPECT_EQ("decrunching result : bad format\n", messages(4, [&] { EXPECT_EQ(NIL, unzip(s)); }));
