@@ -42,7 +42,10 @@ Prodbuffer* Prodbuffer::addchar(char c) {
 }
 
 int Prodbuffer::addstr(const char* bytes, int n) {
-  for (int i = 0; i < n; i++) addchar(bytes[i]);
+  if (n <= 0) return n;
+  while (n > capacity - size) bigger();
+  memcpy(buffer + size, bytes, static_cast<size_t>(n));
+  size += n;
   return n;
 }
 
