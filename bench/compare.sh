@@ -24,7 +24,10 @@ printf "%-7s %10s %10s %10s   %8s %8s   %9s %9s %9s\n" program nydel lua ocaml l
 for p in fib loop list trees; do
   mkdir -p "$WORK/$p"
   cp "$HERE/programs/$p.nyd" "$WORK/$p/boot.nyd"
-  ocamlc -o "$WORK/$p/$p.byte" "$HERE/programs/$p.ml" 2>/dev/null
+  # compiled in the temporary folder, so that ocamlc leaves its .cmi and
+  # .cmo there and not beside the sources
+  cp "$HERE/programs/$p.ml" "$WORK/$p/$p.ml"
+  (cd "$WORK/$p" && ocamlc -o "$p.byte" "$p.ml" 2>/dev/null)
   n=$(best env NYD_HOME="$WORK/$p" "$NYD")
   l=$(best lua5.4 "$HERE/programs/$p.lua")
   o=$(best ocamlrun "$WORK/$p/$p.byte")

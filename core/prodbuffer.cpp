@@ -3,7 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
+#include <new>
 
 Prodbuffer::Prodbuffer() : capacity(128), buffer(new char[128]), size(0) {}
 
@@ -17,6 +19,22 @@ void Prodbuffer::bigger() {
   capacity *= 2;
 }
 
+int Prodbuffer::ensure(int n) {
+  if (n < 0 || n > INT_MAX - size) return -1;
+  int64_t need = static_cast<int64_t>(size) + n;
+  if (need <= capacity) return 0;
+  int64_t grown = capacity;
+  while (grown < need) grown *= 2;
+  if (grown > INT_MAX) grown = INT_MAX;
+  char* b = new (std::nothrow) char[static_cast<size_t>(grown)];
+  if (!b) return -1;
+  memcpy(b, buffer, static_cast<size_t>(size));
+  delete[] buffer;
+  buffer = b;
+  capacity = static_cast<int>(grown);
+  return 0;
+}
+
 Prodbuffer* Prodbuffer::addchar(char c) {
   if (size >= capacity) bigger();
   buffer[size++] = c;
@@ -24,7 +42,10 @@ Prodbuffer* Prodbuffer::addchar(char c) {
 }
 
 int Prodbuffer::addstr(const char* bytes, int n) {
-  for (int i = 0; i < n; i++) addchar(bytes[i]);
+  if (n <= 0) return n;
+  while (n > capacity - size) bigger();
+  memcpy(buffer + size, bytes, static_cast<size_t>(n));
+  size += n;
   return n;
 }
 

@@ -16,6 +16,9 @@ class Prodbuffer {
   Prodbuffer* addchar(char c);
   int addstr(const char* bytes, int n);
   void addint(int v);
+  // Makes room for n more bytes without throwing: 0, or -1 when the size
+  // would pass what an int counts or the allocation fails (nothing changes).
+  int ensure(int n);
   Prodbuffer* addpnt(uint32_t blockaddr);  // a heap block's 32-bit offset
   Prodbuffer* printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void setchar(int position, char c) { buffer[position] = c; }
