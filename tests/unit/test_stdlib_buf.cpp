@@ -172,7 +172,7 @@ TEST_F(StdlibBufTest, Meters) {
       {"bufMixStereo16Amp", s16({0, 0, 0, 0}), 0, 2, 0, 0},
       {"bufMixStereo16Amp", s16({-32768, 5}), 0, 1, 0, 32768},
       {"bufMixStereo16Amp", s16({-32768, 5}), 0, 1, 1, 5},
-      {"bufMixStereo16Amp", s16({-32768, 5}), 0, 1, -1 << 20, 5},
+      {"bufMixStereo16Amp", s16({-32768, 5}), 0, 1, -(1 << 20), 5},
       {"bufMixStereo16Amp", s16({3, 1, -9, 2, 7, 0}), 1, 2, NILCH, 9},
       {"bufMixStereo16Amp", s16({3, 1, -9, 2, 7, 0}), 0, 1000, 1, 2},  // count cut to 3 frames
       {"bufMixStereo16Amp", s16({3, 1}), 1, 1, 0, N},                  // past the end
