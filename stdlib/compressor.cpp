@@ -21,7 +21,8 @@ struct TlogInit {
 
 float clampf(float x, float lo, float hi) { return x < lo ? lo : x > hi ? hi : x; }
 
-// 10^(-2/n): a factor that falls by 40 dB over n steps.
+// 10^(-2/n): a factor that falls by 40 dB over n steps. Like the gain
+// tables, the coefficients are computed in single precision with powf.
 float fall40(float n) { return powf(10.0f, -2.0f / n); }
 
 int32_t sat32(int64_t x) { return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(x, INT32_MIN), INT32_MAX)); }
@@ -45,6 +46,8 @@ Compressor::Compressor(Memory* m, float threshold, float ratio, float attack, fl
     gainfrac[i] = static_cast<uint16_t>(BUFF2I(32768.0f * powf(10.0f, static_cast<float>(i) * t / 5120.0f)));
   }
 
+  // When rate * attack is so large that K rounds to 1, Pm is infinite and B
+  // saturates; the envelope index stays clamped to the tables.
   float r = static_cast<float>(rate / N);
   float K = fall40(static_cast<float>(rate) * attack);
   float M = fall40(r * attack);
