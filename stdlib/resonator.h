@@ -1,0 +1,35 @@
+// The resonator: a damped second-order resonant filter over 16-bit samples
+// with an envelope follower whose values are kept in a ring, to tell how
+// strongly a sound excites one frequency.
+#ifndef NYD_RESONATOR_H
+#define NYD_RESONATOR_H
+
+#include <cstdint>
+
+class Memory;
+
+class Resonator {
+ public:
+  Memory* m;
+  int32_t ringsize;
+  int32_t ringpos = 0;
+  float envelope = 0, y1 = 0, y2 = 0;
+  float f;  // 1/a: the angular frequency per sample is sqrt(a)
+  float c;  // damping
+  float g;  // envelope factor
+  float* ring;
+
+  // ring must hold ringsize zero floats; the resonator owns it.
+  Resonator(Memory* m, int32_t ringsize, float a, float g, float* ring);
+  ~Resonator() { delete[] ring; }
+  Resonator(const Resonator&) = delete;
+  Resonator& operator=(const Resonator&) = delete;
+
+  // Every stride-th of the first count 16-bit samples at p.
+  void processwindow(const uint8_t* p, int64_t stride, int64_t count);
+  float getAmp() const { return ring[ringpos]; }
+};
+
+void resonatorForget(Memory* m, void* obj);
+
+#endif
