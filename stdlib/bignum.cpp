@@ -180,7 +180,8 @@ static Bignum* addsub(const Bignum* a, const Bignum* b, uint32_t bsign) {
   const Bignum* small = b;
   uint32_t sign = a->sign;
   bool add = a->sign == bsign;
-  if (!add && magcmp(BIGDIGITS(a), a->n, BIGDIGITS(b), b->n) < 0) {
+  // the longer (for a subtraction, the larger) magnitude first
+  if (add ? b->n > a->n : magcmp(BIGDIGITS(a), a->n, BIGDIGITS(b), b->n) < 0) {
     big = b;
     small = a;
     sign = bsign;

@@ -61,8 +61,9 @@ Bignum* bignumDiv(const Bignum* a, const Bignum* b);
 Bignum* bignumMod(const Bignum* a, const Bignum* b);
 Bignum* bignumPgcd(const Bignum* a, const Bignum* b);
 
-// Modular arithmetic; a modulus that is not positive gives 0. The factor a
-// of bignumMulN and the exponent e count by their magnitude.
+// Modular arithmetic, results from 0 to m - 1; a modulus that is not
+// positive gives 0. Negative factors count with their sign (so the inverse
+// of a negative number is right too); the exponent counts by its magnitude.
 Bignum* bignumMulN(const Bignum* a, const Bignum* b, const Bignum* m);
 Bignum* bignumExpN(const Bignum* b, const Bignum* e, const Bignum* m);  // e = 0 gives 1
 Bignum* bignumInv(const Bignum* a, const Bignum* m);
@@ -71,6 +72,6 @@ Bignum* bignumInv(const Bignum* a, const Bignum* m);
 Bignum* bignumRand(int32_t bits, int top);
 Bignum* bignumPrimalcandidate(int32_t bits);
 int bignumMillerRabin(const Bignum* p);  // 1 passes, 0 fails, -1 out of memory
-Bignum* bignumPrimal(int32_t bits, int32_t rounds);
+Bignum* bignumPrimal(int32_t bits, int32_t rounds);  // nullptr past BIGNUM_MAXRANDBITS
 
 #endif

@@ -44,7 +44,7 @@ static int magdivide(const Bignum* a, const Bignum* b, Bignum** q, Bignum** r) {
   return 0;
 }
 
-// |x| + 1, in place when there is room.
+// |x| + 1.
 static Bignum* incmag(Bignum* x) {
   Bignum* r = bignumCreate(x->n + 1);
   if (!r) {
@@ -67,8 +67,6 @@ int bignumDivMod(const Bignum* a, const Bignum* b, Bignum** qout, Bignum** rout)
     q = bignumCreate(1);
     r = bignumCreate(1);
   } else if (!magdivide(a, b, &q, &r)) {
-    q->sign = a->sign ^ b->sign;
-    bignumOptimize(q);
     if (a->sign && !bignumIsNull(r)) {
       // one step away from zero; the remainder becomes |b| - r
       q = incmag(q);
@@ -86,6 +84,8 @@ int bignumDivMod(const Bignum* a, const Bignum* b, Bignum** qout, Bignum** rout)
     bignumRelease(r);
     return -1;
   }
+  q->sign = a->sign ^ b->sign;
+  bignumOptimize(q);
   if (qout) *qout = q;
   else bignumRelease(q);
   if (rout) *rout = r;
@@ -133,12 +133,10 @@ static void mulmod(uint32_t* x, const uint32_t* y, const uint32_t* m, uint32_t k
 
 Bignum* bignumMulN(const Bignum* a, const Bignum* b, const Bignum* m) {
   if (!positive(m)) return bignumCreate(1);
-  Bignum* aa = bignumAbs(a);
-  Bignum* x = aa ? bignumMod(aa, m) : nullptr;
+  Bignum* x = bignumMod(a, m);
   Bignum* y = bignumMod(b, m);
   Bignum* p = x && y ? bignumMul(x, y) : nullptr;
   Bignum* r = p ? bignumMod(p, m) : nullptr;
-  bignumRelease(aa);
   bignumRelease(x);
   bignumRelease(y);
   bignumRelease(p);

@@ -87,6 +87,8 @@ static bool onemodthree(const Bignum* c) {
 }
 
 Bignum* bignumPrimal(int32_t bits, int32_t rounds) {
+  // no candidate can be drawn past the random limit
+  if (bits > BIGNUM_MAXRANDBITS) return nullptr;
   for (;;) {
     Bignum* c = bignumPrimalcandidate(bits);
     if (!c) return nullptr;

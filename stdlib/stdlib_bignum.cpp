@@ -120,13 +120,10 @@ static int bigRand(void* context) {
   return bigPush(m, 2, bignumRand(bits, VALTOINT(m->get(0)) != 0));
 }
 
-// Sizes past the random generator's limit give nil (no candidate could be
-// drawn); a negative number of rounds counts as none.
+// A negative number of rounds counts as none.
 static int bigPrimal(void* context) {
   Memory* m = NATMEM(context);
-  int32_t bits = VALTOINT(m->get(1)), rounds = VALTOINT(m->get(0));
-  if (bits > BIGNUM_MAXRANDBITS) return natresult(m, 2, NIL);
-  return bigPush(m, 2, bignumPrimal(bits, rounds));
+  return bigPush(m, 2, bignumPrimal(VALTOINT(m->get(1)), VALTOINT(m->get(0))));
 }
 
 // ---- arithmetic ----
