@@ -128,7 +128,7 @@ uint32_t bignumNbits(const Bignum* b) {
 char* bignumStringDec(const Bignum* b) {
   uint32_t n = b->n;
   // ten decimal digits per limb at most, a sign and the end
-  uint64_t size = static_cast<uint64_t>(n) * 10 + 2;
+  uint64_t size = (static_cast<uint64_t>(n) * 10 + 5) & ~3ull;  // the limbs that follow stay aligned
   char* text = static_cast<char*>(limballoc(size + static_cast<uint64_t>(n) * 4));
   if (!text) return nullptr;
   uint32_t* work = reinterpret_cast<uint32_t*>(text + size);  // a copy divided by 10^9 at each step
@@ -219,7 +219,18 @@ Bignum* bignumMul(const Bignum* a, const Bignum* b) {
   if (n > BIGNUM_MAXLIMBS) return nullptr;
   Bignum* r = bignumCreate(static_cast<uint32_t>(n));
   if (!r) return nullptr;
-  magmul(BIGDIGITS(a), a->n, BIGDIGITS(b), b->n, BIGDIGITS(r));
+  if (a->n < KARATSUBA_LIMBS || b->n < KARATSUBA_LIMBS) {
+    magmul(BIGDIGITS(a), a->n, BIGDIGITS(b), b->n, BIGDIGITS(r));
+  } else {
+    uint64_t limbs = magmulscratch(a->n, b->n);
+    Bignum* scratch = limbs < BIGNUM_MAXLIMBS ? bignumCreate(static_cast<uint32_t>(limbs)) : nullptr;
+    if (!scratch) {
+      bignumRelease(r);
+      return nullptr;
+    }
+    magmulfast(BIGDIGITS(a), a->n, BIGDIGITS(b), b->n, BIGDIGITS(r), BIGDIGITS(scratch));
+    bignumRelease(scratch);
+  }
   r->sign = a->sign ^ b->sign;
   bignumOptimize(r);
   return r;

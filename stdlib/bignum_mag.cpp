@@ -15,13 +15,13 @@ int magcmp(const uint32_t* a, uint32_t na, const uint32_t* b, uint32_t nb) {
   return 0;
 }
 
-void magmul(const uint32_t* a, uint32_t na, const uint32_t* b, uint32_t nb, uint32_t* out) {
+void magmul(const uint32_t* a, uint32_t na, const uint32_t* b, uint32_t nb, uint32_t* __restrict out) {
   for (uint32_t i = 0; i < na + nb; i++) out[i] = 0;
   for (uint32_t i = 0; i < na; i++) {
     uint64_t ai = a[i];
     if (!ai) continue;
     uint64_t carry = 0;
-    uint32_t* o = out + i;
+    uint32_t* __restrict o = out + i;
     for (uint32_t j = 0; j < nb; j++) {
       uint64_t t = ai * b[j] + o[j] + carry;
       o[j] = static_cast<uint32_t>(t);
@@ -103,4 +103,64 @@ void magdivmod(const uint32_t* u, uint32_t nu, const uint32_t* v, uint32_t nv, u
       r[i] = static_cast<uint32_t>((un[i] >> s) | (static_cast<uint64_t>(un[i + 1]) << (32 - s)));
     r[nv - 1] = un[nv - 1] >> s;
   }
+}
+
+// out (n limbs) += x (nx limbs, nx <= n); the carry out of the top is
+// dropped (callers know the sum fits).
+static void addinto(uint32_t* out, uint32_t n, const uint32_t* x, uint32_t nx) {
+  uint64_t c = 0;
+  uint32_t i = 0;
+  for (; i < nx; i++) {
+    c += static_cast<uint64_t>(out[i]) + x[i];
+    out[i] = static_cast<uint32_t>(c);
+    c >>= 32;
+  }
+  for (; c && i < n; i++) {
+    c += out[i];
+    out[i] = static_cast<uint32_t>(c);
+    c >>= 32;
+  }
+}
+
+// x (n limbs) -= y (ny limbs, y <= x).
+static void subfrom(uint32_t* x, uint32_t n, const uint32_t* y, uint32_t ny) {
+  uint64_t borrow = 0;
+  for (uint32_t i = 0; i < n && (i < ny || borrow); i++) {
+    uint64_t d = static_cast<uint64_t>(x[i]) - (i < ny ? y[i] : 0) - borrow;
+    x[i] = static_cast<uint32_t>(d);
+    borrow = (d >> 32) & 1;
+  }
+}
+
+// a + b into out (max(na, nb) + 1 limbs).
+static uint32_t addsum(const uint32_t* a, uint32_t na, const uint32_t* b, uint32_t nb, uint32_t* out) {
+  uint32_t n = na > nb ? na : nb;
+  for (uint32_t i = 0; i <= n; i++) out[i] = i < na ? a[i] : 0;
+  addinto(out, n + 1, b, nb);
+  return n + 1;
+}
+
+uint64_t magmulscratch(uint32_t na, uint32_t nb) { return 4 * (static_cast<uint64_t>(na) + nb) + 64 * 8; }
+
+void magmulfast(const uint32_t* a, uint32_t na, const uint32_t* b, uint32_t nb, uint32_t* out, uint32_t* scratch) {
+  uint32_t big = na > nb ? na : nb, small = na > nb ? nb : na;
+  uint32_t h = big / 2;
+  if (small < KARATSUBA_LIMBS || small <= h) {
+    magmul(a, na, b, nb, out);
+    return;
+  }
+  // a = a1 B^h + a0, b = b1 B^h + b0: three products of half the size,
+  // a0 b0, a1 b1 and (a0 + a1)(b0 + b1), the last less the first two
+  uint32_t* sa = scratch;
+  uint32_t lsa = addsum(a, h, a + h, na - h, sa);
+  uint32_t* sb = sa + lsa;
+  uint32_t lsb = addsum(b, h, b + h, nb - h, sb);
+  uint32_t* z1 = sb + lsb;
+  uint32_t* rest = z1 + lsa + lsb;
+  magmulfast(a, h, b, h, out, rest);
+  magmulfast(a + h, na - h, b + h, nb - h, out + 2 * h, rest);
+  magmulfast(sa, lsa, sb, lsb, z1, rest);
+  subfrom(z1, lsa + lsb, out, 2 * h);
+  subfrom(z1, lsa + lsb, out + 2 * h, na + nb - 2 * h);
+  addinto(out + h, na + nb - h, z1, maglen(z1, lsa + lsb));
 }

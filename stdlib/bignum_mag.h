@@ -8,6 +8,11 @@ uint32_t maglen(const uint32_t* a, uint32_t n);  // n without leading zero limbs
 int magcmp(const uint32_t* a, uint32_t na, const uint32_t* b, uint32_t nb);
 // out (na + nb limbs, may not overlap the inputs) := a * b
 void magmul(const uint32_t* a, uint32_t na, const uint32_t* b, uint32_t nb, uint32_t* out);
+// The same, by Karatsuba's method once both operands have KARATSUBA_LIMBS
+// limbs or more; scratch holds magmulscratch(na, nb) limbs.
+constexpr uint32_t KARATSUBA_LIMBS = 40;
+uint64_t magmulscratch(uint32_t na, uint32_t nb);
+void magmulfast(const uint32_t* a, uint32_t na, const uint32_t* b, uint32_t nb, uint32_t* out, uint32_t* scratch);
 // Divides u (nu limbs) by v (nv limbs, top limb not 0, nv <= nu): q gets
 // nu - nv + 1 limbs and r nv limbs (either may be null); scratch holds
 // nu + nv + 1 limbs.

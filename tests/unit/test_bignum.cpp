@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "bignum.h"
+#include "bignum_mag.h"
 
 namespace {
 
@@ -48,7 +49,9 @@ std::string dec(const Bignum* b) {
 // The normal form: no leading zero limb, and zero is positive.
 void normal(const Bignum* b) {
   EXPECT_TRUE(b->n == 1 || BIGDIGITS(b)[b->n - 1] != 0);
-  if (bignumIsNull(b)) EXPECT_EQ(0u, b->sign);
+  if (bignumIsNull(b)) {
+    EXPECT_EQ(0u, b->sign);
+  }
 }
 
 class Operands {
@@ -120,7 +123,9 @@ TEST(Bignum, MulAndModularAgainst128Bits) {
       v = t;
     }
     EXPECT_EQ(emod(u, m), to128(inv.b));
-    if (s == 1 && m > 1) EXPECT_EQ(1, mulmod(a, to128(inv.b), m));
+    if (s == 1 && m > 1) {
+      EXPECT_EQ(1, mulmod(a, to128(inv.b), m));
+    }
     Big g(bignumPgcd(x.b, y.b));
     i128 gr = a, gs = b;
     while (gr) {
@@ -322,6 +327,64 @@ TEST(Bignum, AllocationFailuresAreClean) {
   bignum_failafter = 0;
   EXPECT_EQ(nullptr, bignumStringDec(a.b));
   bignum_failafter = -1;
+}
+
+}  // namespace
+
+namespace {
+
+// Karatsuba's products against the schoolbook, over sizes around the
+// threshold and unbalanced operands.
+TEST(Bignum, LargeProductsAgreeWithSchoolbook) {
+  std::mt19937 gen(6);
+  for (int round = 0; round < 40; round++) {
+    uint32_t na = 1 + gen() % 300, nb = round % 3 ? na - gen() % (na / 2 + 1) : 1 + gen() % 300;
+    if (nb == 0) nb = 1;
+    std::vector<unsigned char> x(4 * na), y(4 * nb);
+    for (auto& c : x) c = static_cast<unsigned char>(gen());
+    for (auto& c : y) c = static_cast<unsigned char>(round % 5 ? gen() : 0xFF);  // all ones: carries everywhere
+    Big a(bignumFromBin(x.data(), 4 * na, 0)), b(bignumFromBin(y.data(), 4 * nb, 1)), p(bignumMul(a.b, b.b));
+    std::vector<uint32_t> want(a.b->n + b.b->n);
+    magmul(BIGDIGITS(a.b), a.b->n, BIGDIGITS(b.b), b.b->n, want.data());
+    uint32_t n = maglen(want.data(), static_cast<uint32_t>(want.size()));
+    ASSERT_EQ(n, p.b->n) << na << " x " << nb;
+    EXPECT_EQ(0, magcmp(want.data(), n, BIGDIGITS(p.b), p.b->n)) << na << " x " << nb;
+    EXPECT_EQ(b.b->sign, p.b->sign);
+  }
+}
+
+// Exponentiation with moduli of several limbs, odd and even, against
+// repeated modular products; Fermat's little theorem on known primes.
+TEST(Bignum, ExponentiationWithLargeModuli) {
+  std::mt19937 gen(7);
+  for (int round = 0; round < 20; round++) {
+    uint32_t bytes = 8 + gen() % 80;
+    std::vector<unsigned char> mb(bytes), bb(bytes + 5);
+    for (auto& c : mb) c = static_cast<unsigned char>(gen());
+    for (auto& c : bb) c = static_cast<unsigned char>(gen());
+    mb[0] = static_cast<unsigned char>(round % 2 ? mb[0] | 1 : mb[0] & ~1);
+    mb[bytes - 1] |= 1;
+    Big m(bignumFromBin(mb.data(), bytes, 0)), b(bignumFromBin(bb.data(), bytes + 5, 1));
+    uint32_t e = gen() % 3000 + 1;
+    Big ee(bignumFromInt(static_cast<int32_t>(e))), got(bignumExpN(b.b, ee.b, m.b));
+    Bignum* want = bignumFromInt(1);
+    for (uint32_t i = 0; i < e; i++) {
+      Bignum* next = bignumMulN(want, b.b, m.b);
+      bignumRelease(want);
+      want = next;
+    }
+    EXPECT_EQ(0, bignumCmp(want, got.b)) << dec(want) << " " << dec(got.b);
+    bignumRelease(want);
+  }
+  for (const char* prime : {"170141183460469231731687303715884105727",  // 2^127 - 1
+                            "6864797660130609714981900799081393217269435300143305409394463459185543183397656052122559"
+                            "640661454554977296311391480858037121987999716643812574028291115057151"}) {  // 2^521 - 1
+    Big p(bignumFromDec(prime)), one(bignumFromInt(1)), pm1(bignumSub(p.b, one.b));
+    for (int32_t a : {2, 3, -5, 123456789}) {
+      Big base(bignumFromInt(a)), r(bignumExpN(base.b, pm1.b, p.b));
+      EXPECT_EQ("1", dec(r.b));
+    }
+  }
 }
 
 }  // namespace
