@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 static Complx twiddle(int i, int n, int inverse) {
-  volatile float step = 6.2831855f / static_cast<float>(n);
-  volatile float t = static_cast<float>(i) * step;
+  float step = 6.2831855f / static_cast<float>(n);
+  float t = static_cast<float>(i) * step;
   float c = static_cast<float>(cos(static_cast<double>(t)));
   float s = static_cast<float>(sin(static_cast<double>(t)));
   return Complx{c, inverse ? -s : s};
