@@ -3,7 +3,6 @@
 
 #include "memory.h"
 #include "startup.h"
-#include "terminal.h"
 #include "winutil.h"
 
 // This executable's extension libraries (extlibs_*.cpp).
@@ -19,12 +18,7 @@ int main(int argc, char** argv) {
   while (!RunNydel(m)) {
   }
   // Nothing is left to wait for. Releasing the objects changes nothing a
-  // program can see, and keeps leak checkers quiet; the silent stop runs the
-  // forget functions of the native objects still alive.
-  if (!m->stopped) {
-    m->term->echoonoff(0);
-    m->stop();
-  }
+  // program can see, and keeps leak checkers quiet.
   ReleaseNydel(m);
   return 0;
 }
