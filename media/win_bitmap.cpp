@@ -59,8 +59,10 @@ void initcolortab() {
 Nydbitmap::Nydbitmap(Memory* m, int w, int h)
     : mem(m), bits(nullptr), pitch(0), width(0), height(0), image(nullptr) {
   if (w < 0 || h < 0) return;
-  int64_t bytes = (int64_t)w * h * 4;
-  if (bytes > 0x7fffffff) return;
+  // The byte count must fit an int.
+  int64_t pixels = (int64_t)w * h;
+  if (pixels > 0x7fffffff / 4) return;
+  int64_t bytes = pixels * 4;
   // malloc(0) may answer null: an empty bitmap still owns one byte.
   bits = (unsigned char*)malloc(bytes ? (size_t)bytes : 1);
   if (!bits) return;
