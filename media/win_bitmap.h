@@ -68,8 +68,11 @@ class Nydbitmap {
 
   // The byte pair operations of every blend.
   static inline int mul(int a, int b) { return colormul[a + (b << 8)]; }
+  // min(255, mul(alpha, s) + mul(255 - alpha, d)); the sum never passes
+  // alpha s / 255 + (255 - alpha) d / 255 <= 255, so the saturating
+  // coloradd lookup is left out.
   static inline int blend(int alpha, int s, int d) {
-    return coloradd[colormul[alpha + (s << 8)] + (colormul[(255 - alpha) + (d << 8)] << 8)];
+    return colormul[alpha + (s << 8)] + colormul[(255 - alpha) + (d << 8)];
   }
 
   unsigned char* row(int y) const { return bits + (intptr_t)y * pitch; }

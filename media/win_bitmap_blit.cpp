@@ -246,10 +246,21 @@ void Nydbitmap::blitalpha(int x, int y, Nydbitmap* src, int sx, int sy, int w, i
   if (!clip(x, y, src, sx, sy, w, h)) return;
   eachpixel(this, x, y, src, sx, sy, w, h, [](unsigned char* d, const unsigned char* s) {
     int a = s[3], b = s[0], g = s[1], r = s[2];
-    d[0] = (unsigned char)blend(a, b, d[0]);
-    d[1] = (unsigned char)blend(a, g, d[1]);
-    d[2] = (unsigned char)blend(a, r, d[2]);
-    d[3] = (unsigned char)blend(a, a, d[3]);
+    // blend(0, s, d) is d and blend(255, s, d) is s: opaque and clear
+    // pixels skip the tables.
+    if (a == 0) return;
+    if (a == 255) {
+      d[0] = (unsigned char)b, d[1] = (unsigned char)g, d[2] = (unsigned char)r, d[3] = 255;
+      return;
+    }
+    // colormul is symmetric: its row a holds mul(a, .) contiguously. See
+    // Nydbitmap::blend for why the sum needs no saturation.
+    const unsigned char* ma = colormul + 256 * a;
+    const unsigned char* mna = colormul + 256 * (255 - a);
+    d[0] = (unsigned char)(ma[b] + mna[d[0]]);
+    d[1] = (unsigned char)(ma[g] + mna[d[1]]);
+    d[2] = (unsigned char)(ma[r] + mna[d[2]]);
+    d[3] = (unsigned char)(ma[a] + mna[d[3]]);
   });
 }
 

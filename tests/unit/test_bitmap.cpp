@@ -22,6 +22,13 @@ TEST_F(Bitmap, ColourTablesAndBlends) {
       EXPECT_EQ(d, Nydbitmap::blend(0, s, d));
       EXPECT_EQ(s, Nydbitmap::blend(255, s, d));
     }
+  // blend is the saturating sum of the two products for every byte triple.
+  int wrong = 0;
+  for (int a = 0; a < 256; a++)
+    for (int sv = 0; sv < 256; sv++)
+      for (int d = 0; d < 256; d++)
+        wrong += Nydbitmap::blend(a, sv, d) != coloradd[Nydbitmap::mul(a, sv) + 256 * Nydbitmap::mul(255 - a, d)];
+  EXPECT_EQ(0, wrong);
   EXPECT_EQ(255, coloradd[200 + 256 * 100]);
   EXPECT_EQ(0, colorclip[255]);
   EXPECT_EQ(7, colorclip[256 + 7]);
