@@ -27,6 +27,9 @@ def transfer(conn, size):
     block = bytes(i % 251 for i in range(251)) * 1024  # 257 024 bytes
     errors = []
 
+    # Any run of up to 1 MB from any offset in the pattern is a slice of it.
+    window = memoryview(block * 6)
+
     def reader():
         got = 0
         while got < size:
@@ -35,12 +38,10 @@ def transfer(conn, size):
                 errors.append("echo closed after %d bytes" % got)
                 return
             off = got % len(block)
-            n = len(data)
-            want = (block[off:] + block * (n // len(block) + 1))[:n]
-            if data != want:
+            if window[off:off + len(data)] != data:
                 errors.append("wrong echo after %d bytes" % got)
                 return
-            got += n
+            got += len(data)
 
     t = threading.Thread(target=reader)
     t.start()
@@ -54,16 +55,13 @@ def transfer(conn, size):
         sys.exit(errors[0])
 
 
-def main():
-    port, count = int(sys.argv[1]), int(sys.argv[2])
-    size = int(os.environ.get("NYD_LOAD_BYTES", 100 * 1000 * 1000))
-    if os.environ.get("NYD_GCSTRESS", "0") not in ("", "0"):
-        size = min(size, 2 * 1000 * 1000)
+def run(port, count, size):
+    """The whole exchange; (seconds to serve the connections, seconds of
+    the transfer)."""
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     want = count + 64
     if soft < want:
         resource.setrlimit(resource.RLIMIT_NOFILE, (min(want, hard), hard))
-    print("ready", flush=True)
     deadline = time.time() + 60
     start = time.time()
     conns = []
@@ -87,8 +85,19 @@ def main():
     moved = time.time() - start
     for c in conns:
         c.close()
+    return served, moved
+
+
+def main():
+    port, count = int(sys.argv[1]), int(sys.argv[2])
+    size = int(os.environ.get("NYD_LOAD_BYTES", 100 * 1000 * 1000))
+    if os.environ.get("NYD_GCSTRESS", "0") not in ("", "0"):
+        size = min(size, 2 * 1000 * 1000)
+    print("ready", flush=True)
+    served, moved = run(port, count, size)
     print("connections %d in %.3f s" % (count, served))
     print("echo %d bytes in %.3f s: %.1f MB/s" % (size, moved, size / moved / 1e6))
 
 
-main()
+if __name__ == "__main__":
+    main()
