@@ -1,10 +1,10 @@
-"""Peer of tcp_bigsend.nyd: listens on the port, takes 16 MB whose byte i
-is i % 251 from the VM, checks every byte, answers "ok" and waits for the
+"""Peer of tcp_bigsend.nyd: listens on the port, takes 16,835,072 bytes
+whose byte i is i % 251 from the VM, checks every byte, answers "ok" and waits for the
 VM to close the connection."""
 import socket
 import sys
 
-SIZE = 16 * 1024 * 1024
+SIZE = 64256 * 262
 
 
 def main():
