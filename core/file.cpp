@@ -44,9 +44,10 @@ int File::nextchar() {
 
 int File::write(const char* bytes, int n) {
   if (!stream || n <= 0) return 0;
-  fwrite(bytes, 1, static_cast<size_t>(n), stream);
-  fflush(stream);
-  return 0;
+  size_t put = fwrite(bytes, 1, static_cast<size_t>(n), stream);
+  // A full disk may only show at the flush.
+  int flushed = fflush(stream);
+  return put == static_cast<size_t>(n) && flushed == 0 ? 0 : -1;
 }
 
 int File::printf(const char* fmt, ...) {
@@ -86,7 +87,8 @@ char* File::getcontent(int* length) {
 }
 
 int File::close() {
-  if (stream) fclose(stream);
+  int k = 0;
+  if (stream && fclose(stream) != 0) k = -1;
   stream = nullptr;
-  return 0;
+  return k;
 }

@@ -36,8 +36,8 @@ class File {
   int read(char* buffer, int n);
   // The next byte (0-255), or -1 at the end or when nothing is open.
   int nextchar();
-  // Writes n bytes and flushes; 0, also when nothing is open (short writes
-  // are not reported).
+  // Writes n bytes and flushes; 0, also when nothing is open, or -1 when
+  // the write was short or the flush failed.
   int write(const char* bytes, int n);
   // Writes the formatted text whole; its length, or -1 when the formatter
   // reports an error (nothing is written then).
@@ -51,7 +51,8 @@ class File {
   // content, stores its length (when length is not null), closes the file
   // and returns the buffer (owned by the caller); null when nothing is open.
   char* getcontent(int* length);
-  // Always 0.
+  // 0, also when nothing is open, or -1 when closing the stream failed
+  // (data still buffered could not be written).
   int close();
 
  private:

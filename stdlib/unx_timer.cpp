@@ -1,5 +1,86 @@
-// Timers on the event loop.
+// Timers on the event loop. A running timer value is an external root keyed
+// by its event-loop id, so it lives (and keeps the process alive) until it
+// is stopped, whether or not the program still holds it.
 #include "unx_timer.h"
 
-int timerInit(void*, Memory*, void**) { return 0; }
-void timerRelease(void*) {}
+#include "compiler.h"
+#include "extroots.h"
+#include "interpreter.h"
+#include "stdlib_native.h"
+#include "unx_hook.h"
+#include "util.h"
+#include "winutil.h"
+
+namespace {
+
+Unxhook* loopof(Memory* m) { return m->winutil ? m->winutil->getunxhook() : nullptr; }
+
+// timerStart ms callback.
+int timerStart(void* context) {
+  Timer* t = static_cast<Timer*>(context);
+  Memory* m = t->m;
+  uint32_t ms = m->get(1);
+  int period = ms == NIL ? 0 : VALTOINT(ms);
+  Unxhook* loop = loopof(m);
+  int id = period > 0 && loop ? loop->timer_create(period, t, ClockCB) : -1;
+  if (id < 0) return natresult(m, 2, NIL);
+  m->stackset(m->getslot(1), INTTOVAL(id));
+  int k = m->deftab(2);
+  if (!k) k = m->util->extroots->registerextroot(t->timerkind, static_cast<uint32_t>(id), NIL, _timerKill, t);
+  // Nothing may fire for a value that does not exist.
+  if (k) loop->timer_delete(id);
+  return k;
+}
+
+int timerStop(void* context) {
+  Timer* t = static_cast<Timer*>(context);
+  uint32_t v = t->m->get(0);
+  if (v != NIL) _timerKill(t, v, 0);
+  return 0;
+}
+
+const char* const timername[] = {nullptr, "timerStart", "timerStop"};
+const NATIVEVAL timerval[] = {0, NATIVEFUN(timerStart), NATIVEFUN(timerStop)};
+const int timercode[] = {CODE_TYPE, 2, 1};
+const char* const timertype[] = {"Timer", "fun[I fun[Timer]I]Timer", "fun[Timer]Timer"};
+
+}  // namespace
+
+int Timer::init(Memory* mem) {
+  m = mem;
+  timerkind = m->util->extroots->getavailableid();
+  return m->util->compiler->addnative(3, timername, timerval, timercode, timertype, this);
+}
+
+int timerInit(void*, Memory* m, void** obj) {
+  Timer* t = new Timer();
+  int k = t->init(m);
+  if (!k) *obj = t;
+  else delete t;
+  return k;
+}
+
+void timerRelease(void* obj) { delete static_cast<Timer*>(obj); }
+
+int _timerKill(void* timer, uint32_t value, int) {
+  Timer* t = static_cast<Timer*>(timer);
+  uint32_t v = VALTOPNT(value);
+  uint32_t id = TABGET(v, TIMER_ID);
+  if (id == NIL) return 0;
+  if (Unxhook* loop = loopof(t->m)) loop->timer_delete(VALTOINT(id));
+  t->m->util->extroots->removeextroot(t->timerkind, static_cast<uint32_t>(VALTOINT(id)));
+  t->m->tabset(v, TIMER_ID, NIL);
+  return 0;
+}
+
+int ClockCB(int id, void* timer) {
+  Timer* t = static_cast<Timer*>(timer);
+  Memory* m = t->m;
+  uint32_t v = m->util->extroots->searchextroot(t->timerkind, static_cast<uint32_t>(id));
+  if (v == NIL) return 0;
+  uint32_t cb = TABGET(VALTOPNT(v), TIMER_CALLBACK);
+  if (cb == NIL) return 0;
+  if (m->push(v) || m->push(cb)) return 1;
+  if (!m->util->interpreter->go()) m->drop(1);
+  return 1;
+}

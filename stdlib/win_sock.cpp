@@ -1,5 +1,476 @@
 // TCP and UDP sockets on the event loop.
+//
+// Every open socket value is an external root keyed by its descriptor, so
+// the value (and the program's callbacks in it) lives until the program
+// closes it; nothing closes a socket by itself. The host calls live in
+// sock_host.h.
 #include "win_sock.h"
 
-int socketsInit(void*, Memory*, void**) { return 0; }
-void socketsRelease(void*) {}
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "compiler.h"
+#include "extroots.h"
+#include "interpreter.h"
+#include "sock_host.h"
+#include "stdlib_native.h"
+#include "terminal.h"
+#include "unx_hook.h"
+#include "util.h"
+#include "winutil.h"
+
+namespace {
+
+Unxhook* loopof(Memory* m) { return m->winutil ? m->winutil->getunxhook() : nullptr; }
+Extroots* rootsof(Memory* m) { return m->util->extroots; }
+
+const char* cstr(uint32_t w) { return STRSTART(VALTOPNT(w)); }
+
+// "a.b.c.d:port", or a port alone with the given default address.
+void parseaddr(const char* text, uint32_t defaultaddr, uint32_t* addr, int* port) {
+  std::string s(text);
+  size_t colon = s.find(':');
+  if (colon == std::string::npos) {
+    *port = atoi(s.c_str());
+    *addr = defaultaddr;
+  } else {
+    *port = atoi(s.c_str() + colon + 1);
+    s.resize(colon);
+    *addr = sockhost_inetaddr(s.c_str());
+  }
+}
+
+// Addresses to reach default to the loopback, addresses to bind to every
+// interface.
+void openaddr(const char* text, uint32_t* addr, int* port) {
+  parseaddr(text, sockhost_inetaddr("127.0.0.1"), addr, port);
+}
+void bindaddr(const char* text, uint32_t* addr, int* port) { parseaddr(text, 0, addr, port); }
+
+// Sets the info block of the value on the stack top.
+int setinfo(Memory* m, int fd, int port, uint32_t addr) {
+  int k = m->pushmalloc(INFO_LENGTH, TYPE_BINARY);
+  if (k) return k;
+  uint32_t info = VALTOPNT(m->get(0));
+  TABSETRAW(info, INFO_SOCKET, static_cast<uint32_t>(fd));
+  TABSETRAW(info, INFO_PORT, static_cast<uint32_t>(port));
+  TABSETRAW(info, INFO_ADDR, addr);
+  m->tabset(VALTOPNT(m->get(1)), SOCK_INFO, m->get(0));
+  m->drop(1);
+  return 0;
+}
+
+// Roots the value on the stack top and watches its socket. A socket the
+// loop cannot watch (descriptor too high, table full) would never be
+// served: it is closed at once and the value on the stack becomes nil.
+int rootandwatch(Sockets* s, int kind, int fd, EXTROOTCB kill, FDCALLBACK event, int flags) {
+  Memory* m = s->m;
+  int k = rootsof(m)->registerextroot(kind, static_cast<uint32_t>(fd), NIL, kill, s);
+  if (k) return k;
+  Unxhook* loop = loopof(m);
+  if (!loop || loop->fd_create(fd, s, event, flags)) {
+    kill(s, m->get(0), 0);
+    m->stackset(m->getslot(0), NIL);
+  }
+  return 0;
+}
+
+// Pushes a new connection value for the socket; nil when it cannot be
+// watched.
+int pushconnection(Sockets* s, int fd, int port, uint32_t addr) {
+  Memory* m = s->m;
+  int k;
+  if ((k = m->pushmallocClear(3)) || (k = setinfo(m, fd, port, addr))) return k;
+  return rootandwatch(s, s->tcpkind, fd, _tcpKill, tcpEvent, UNX_READ | UNX_WRITE);
+}
+
+// Runs the function on the stack top with its arguments below it and drops
+// the result. 1: a callback ran.
+int runcallback(Memory* m) {
+  if (!m->util->interpreter->go()) m->drop(1);
+  return 1;
+}
+
+// ---- natives ----
+
+int tcpserverCreate(void* context) {
+  Sockets* s = static_cast<Sockets*>(context);
+  Memory* m = s->m;
+  uint32_t address = m->get(1);
+  if (address == NIL) return natresult(m, 2, NIL);
+  uint32_t addr;
+  int port;
+  bindaddr(cstr(address), &addr, &port);
+  int fd = sockhost_tcp();
+  if (fd < 0) return natresult(m, 2, NIL);
+  sockhost_reuseaddr(fd);
+  sockhost_nonblock(fd);
+  if (sockhost_bind(fd, addr, port)) {
+    m->term->printf(2, "Sockets : Tcp port %d on %x busy\n", port, addr);
+    sockhost_close(fd);
+    return natresult(m, 2, NIL);
+  }
+  if (sockhost_listen(fd, SOCK_BACKLOG)) {
+    m->term->printf(2, "Sockets : Tcp port %d listen error\n", port);
+    sockhost_close(fd);
+    return natresult(m, 2, NIL);
+  }
+  m->term->printf(4, "Sockets : create Tcp server %x:%d (socket=%d)\n", addr, port, fd);
+  m->stackset(m->getslot(1), NIL);
+  int k;
+  if ((k = m->deftab(2)) || (k = setinfo(m, fd, port, addr))) return k;
+  return rootandwatch(s, s->serverkind, fd, _tcpserverKill, tcpserverEvent, UNX_READ);
+}
+
+int tcpOpen(void* context) {
+  Sockets* s = static_cast<Sockets*>(context);
+  Memory* m = s->m;
+  uint32_t address = m->get(0);
+  if (address == NIL) return 0;
+  uint32_t addr;
+  int port;
+  openaddr(cstr(address), &addr, &port);
+  int fd = sockhost_tcp();
+  if (fd < 0) return natresult(m, 1, NIL);
+  sockhost_nonblock(fd);
+  if (sockhost_connect(fd, addr, port)) {
+    sockhost_close(fd);
+    return natresult(m, 1, NIL);
+  }
+  int k = pushconnection(s, fd, port, addr);
+  if (k) return k;
+  return natresult(m, 1, m->pull());
+}
+
+int udpCreate(void* context) {
+  Sockets* s = static_cast<Sockets*>(context);
+  Memory* m = s->m;
+  uint32_t address = m->get(1);
+  uint32_t addr = 0;
+  int port = 0;
+  if (address != NIL) bindaddr(cstr(address), &addr, &port);
+  int fd = sockhost_udp();
+  if (fd < 0) return natresult(m, 2, NIL);
+  sockhost_nonblock(fd);
+  if (port && sockhost_bind(fd, addr, port)) {
+    m->term->printf(2, "Sockets : Udp port %d on %x busy\n", port, addr);
+    sockhost_close(fd);
+    return natresult(m, 2, NIL);
+  }
+  sockhost_reuseaddr(fd);
+  sockhost_broadcast(fd);
+  m->term->printf(4, "Sockets : create Udp %x:%d (socket=%d)\n", addr, port, fd);
+  m->stackset(m->getslot(1), NIL);
+  int k;
+  if ((k = m->deftab(2)) || (k = setinfo(m, fd, port, addr))) return k;
+  return rootandwatch(s, s->udpkind, fd, _udpKill, udpEvent, UNX_READ);
+}
+
+// tcpClose, tcpserverDestroy, udpDestroy: the value stays as the result.
+template <EXTROOTCB Kill>
+int closenative(void* context) {
+  Sockets* s = static_cast<Sockets*>(context);
+  uint32_t v = s->m->get(0);
+  if (v != NIL) Kill(s, v, 0);
+  return 0;
+}
+
+// tcpCbRead and tcpCbWrite.
+template <int Slot>
+int setcallback(void* context) {
+  Memory* m = static_cast<Sockets*>(context)->m;
+  uint32_t cb = m->pull();
+  uint32_t conn = m->get(0);
+  if (conn != NIL) m->tabset(VALTOPNT(conn), Slot, cb);
+  return 0;
+}
+
+int tcpSend(void* context) {
+  Memory* m = static_cast<Sockets*>(context)->m;
+  uint32_t startw = m->get(0);
+  uint32_t str = m->get(1);
+  uint32_t conn = m->get(2);
+  int start = startw == NIL ? 0 : VALTOINT(startw);
+  if (str == NIL || conn == NIL || start < 0) return natresult(m, 3, NIL);
+  int len = static_cast<int>(STRLEN(VALTOPNT(str)));
+  int fd = _tcpGetSocket(conn);
+  if (start >= len || !fd) return natresult(m, 3, NIL);
+  int sent = sockhost_send(fd, cstr(str) + start, len - start);
+  if (sent == -1) return natresult(m, 3, NIL);
+  if (sent == SOCKHOST_WOULDBLOCK) sent = 0;
+  // The write callback says when the socket can take the rest.
+  if (sent < len - start)
+    if (Unxhook* loop = loopof(m)) loop->fd_update(fd, UNX_READ | UNX_WRITE);
+  return natresult(m, 3, INTTOVAL(start + sent));
+}
+
+int udpSendTo(void* context) {
+  Memory* m = static_cast<Sockets*>(context)->m;
+  uint32_t address = m->get(0);
+  uint32_t data = m->get(1);
+  uint32_t sock = m->get(2);
+  int fd = sock == NIL ? 0 : _udpGetSocket(sock);
+  if (address == NIL || data == NIL || !fd) return natresult(m, 3, NIL);
+  uint32_t addr;
+  int port;
+  openaddr(cstr(address), &addr, &port);
+  int k = sockhost_sendto(fd, cstr(data), static_cast<int>(STRLEN(VALTOPNT(data))), addr, port);
+  return natresult(m, 3, k < 0 ? NIL : INTTOVAL(0));
+}
+
+int pushaddress(Memory* m, uint32_t addr, int port) {
+  char ip[16], text[32];
+  sockhost_ntoa(addr, ip);
+  snprintf(text, sizeof text, "%s:%d", ip, port);
+  return m->pushstring(text);
+}
+
+int tcpRemoteAddr(void* context) {
+  Memory* m = static_cast<Sockets*>(context)->m;
+  uint32_t conn = m->get(0);
+  if (conn == NIL || !_tcpGetSocket(conn)) return natresult(m, 1, NIL);
+  int k = pushaddress(m, _tcpGetIp(conn), _tcpGetPort(conn));
+  if (k) return k;
+  return natresult(m, 1, m->pull());
+}
+
+int tcpRemoteIp(void* context) {
+  Memory* m = static_cast<Sockets*>(context)->m;
+  uint32_t conn = m->get(0);
+  if (conn == NIL || !_tcpGetSocket(conn)) return natresult(m, 1, NIL);
+  char ip[16];
+  sockhost_ntoa(_tcpGetIp(conn), ip);
+  int k = m->pushstring(ip);
+  if (k) return k;
+  return natresult(m, 1, m->pull());
+}
+
+int tcpRemotePort(void* context) {
+  Memory* m = static_cast<Sockets*>(context)->m;
+  uint32_t conn = m->get(0);
+  if (conn == NIL || !_tcpGetSocket(conn)) return natresult(m, 1, NIL);
+  return natresult(m, 1, INTTOVAL(_tcpGetPort(conn)));
+}
+
+int _gethostname(void* context) {
+  Memory* m = static_cast<Sockets*>(context)->m;
+  char name[256];
+  if (sockhost_hostname(name, sizeof name)) return m->pushstring("localhost");
+  return m->pushstring(name);
+}
+
+int _gethostbyname(void* context) {
+  Memory* m = static_cast<Sockets*>(context)->m;
+  uint32_t name = m->get(0);
+  if (name == NIL) return 0;
+  uint32_t addrs[64];
+  int n = sockhost_hostbyname(cstr(name), addrs, 64);
+  int k;
+  for (int i = 0; i < n; i++) {
+    char ip[16];
+    sockhost_ntoa(addrs[i], ip);
+    if ((k = m->pushstring(ip))) return k;
+  }
+  if ((k = m->push(NIL))) return k;
+  for (int i = 0; i < n; i++)
+    if ((k = m->deftab(2))) return k;
+  return natresult(m, 1, m->pull());
+}
+
+const char* const socketsname[] = {
+    nullptr,     nullptr,       "tcpserverCreate", "tcpserverDestroy", "tcpRemoteAddr", "tcpRemoteIp",
+    "tcpRemotePort", "tcpClose", "tcpCbRead",      "tcpCbWrite",       "tcpSend",       "tcpOpen",
+    "gethostname", "gethostbyname", nullptr,       "udpCreate",        "udpDestroy",    "udpSendTo",
+};
+const NATIVEVAL socketsval[] = {
+    0,
+    0,
+    NATIVEFUN(tcpserverCreate),
+    NATIVEFUN(closenative<_tcpserverKill>),
+    NATIVEFUN(tcpRemoteAddr),
+    NATIVEFUN(tcpRemoteIp),
+    NATIVEFUN(tcpRemotePort),
+    NATIVEFUN(closenative<_tcpKill>),
+    NATIVEFUN(setcallback<TCP_READ>),
+    NATIVEFUN(setcallback<TCP_WRITE>),
+    NATIVEFUN(tcpSend),
+    NATIVEFUN(tcpOpen),
+    NATIVEFUN(_gethostname),
+    NATIVEFUN(_gethostbyname),
+    0,
+    NATIVEFUN(udpCreate),
+    NATIVEFUN(closenative<_udpKill>),
+    NATIVEFUN(udpSendTo),
+};
+const int socketscode[] = {CODE_TYPE, CODE_TYPE, 2, 1, 1, 1, 1, 1, 2, 2, 3, 1, 0, 1, CODE_TYPE, 2, 1, 3};
+const char* const socketstype[] = {
+    "TcpServer",
+    "Tcp",
+    "fun[S fun[TcpServer Tcp]I]TcpServer",
+    "fun[TcpServer]TcpServer",
+    "fun[Tcp]S",
+    "fun[Tcp]S",
+    "fun[Tcp]I",
+    "fun[Tcp]Tcp",
+    "fun[Tcp fun[Tcp S]I]Tcp",
+    "fun[Tcp fun[Tcp]I]Tcp",
+    "fun[Tcp S I]I",
+    "fun[S]Tcp",
+    "fun[]S",
+    "fun[S]list S",
+    "Udp",
+    "fun[S fun[Udp S S]I]Udp",
+    "fun[Udp]Udp",
+    "fun[Udp S S]I",
+};
+
+constexpr int SOCKETS_ENTRIES = 18;
+static_assert(sizeof(socketsname) / sizeof(socketsname[0]) == SOCKETS_ENTRIES &&
+                  sizeof(socketsval) / sizeof(socketsval[0]) == SOCKETS_ENTRIES &&
+                  sizeof(socketscode) / sizeof(socketscode[0]) == SOCKETS_ENTRIES &&
+                  sizeof(socketstype) / sizeof(socketstype[0]) == SOCKETS_ENTRIES,
+              "sockets table");
+
+// The common part of the kill functions.
+int killsocket(Sockets* s, uint32_t value, int kind, const char* trace) {
+  Memory* m = s->m;
+  int fd = _tcpGetSocket(value);
+  m->term->printf(4, trace, fd);
+  if (fd) {
+    sockhost_close(fd);
+    rootsof(m)->removeextroot(kind, static_cast<uint32_t>(fd));
+    if (Unxhook* loop = loopof(m)) loop->fd_delete(fd);
+    m->tabset(VALTOPNT(value), SOCK_INFO, NIL);
+  }
+  return 0;
+}
+
+}  // namespace
+
+// ---- library ----
+
+int Sockets::init(Memory* mem) {
+  m = mem;
+  Extroots* x = rootsof(m);
+  serverkind = x->getavailableid();
+  tcpkind = x->getavailableid();
+  udpkind = x->getavailableid();
+  return m->util->compiler->addnative(SOCKETS_ENTRIES, socketsname, socketsval, socketscode, socketstype, this);
+}
+
+int socketsInit(void*, Memory* m, void** obj) {
+  Sockets* s = new Sockets();
+  int k = s->init(m);
+  if (!k) *obj = s;
+  else delete s;
+  return k;
+}
+
+void socketsRelease(void* obj) { delete static_cast<Sockets*>(obj); }
+
+// ---- info blocks ----
+
+static uint32_t infoword(uint32_t value, int i) {
+  uint32_t info = TABGET(VALTOPNT(value), SOCK_INFO);
+  return info == NIL ? 0 : TABGET(VALTOPNT(info), static_cast<uint32_t>(i));
+}
+
+int _tcpGetSocket(uint32_t value) { return static_cast<int>(infoword(value, INFO_SOCKET)); }
+int _tcpGetPort(uint32_t value) { return static_cast<int>(infoword(value, INFO_PORT)); }
+uint32_t _tcpGetIp(uint32_t value) { return infoword(value, INFO_ADDR); }
+
+// ---- kill functions ----
+
+int _tcpserverKill(void* sockets, uint32_t value, int) {
+  Sockets* s = static_cast<Sockets*>(sockets);
+  return killsocket(s, value, s->serverkind, "kill tcp server %d\n");
+}
+
+int _tcpKill(void* sockets, uint32_t value, int) {
+  Sockets* s = static_cast<Sockets*>(sockets);
+  return killsocket(s, value, s->tcpkind, "kill tcp %d\n");
+}
+
+int _udpKill(void* sockets, uint32_t value, int) {
+  Sockets* s = static_cast<Sockets*>(sockets);
+  return killsocket(s, value, s->udpkind, "kill udp %d\n");
+}
+
+// ---- events ----
+
+int tcpserverEvent(int fd, void* sockets, int) {
+  Sockets* s = static_cast<Sockets*>(sockets);
+  Memory* m = s->m;
+  uint32_t server = rootsof(m)->searchextroot(s->serverkind, static_cast<uint32_t>(fd));
+  if (server == NIL || TABGET(VALTOPNT(server), SOCK_INFO) == NIL) return 0;
+  uint32_t addr;
+  int port;
+  int ns = sockhost_accept(fd, &addr, &port);
+  if (ns < 0) return 1;
+  sockhost_nonblock(ns);
+  // Without an accept callback nobody could ever serve or close the
+  // connection: refuse it rather than stop the machine.
+  if (TABGET(VALTOPNT(server), SERVER_ACCEPT) == NIL) {
+    sockhost_close(ns);
+    return 0;
+  }
+  if (m->push(server) || pushconnection(s, ns, port, addr)) return 1;
+  if (m->get(0) == NIL) {  // the loop could not watch it: dropped
+    m->drop(2);
+    return 1;
+  }
+  int size;
+  int res = sockhost_sndbuf(ns, &size);
+  m->term->printf(4, "Sockets : SNDBUF=%d (res=%d)\n", size, res);
+  if (m->push(TABGET(VALTOPNT(m->get(1)), SERVER_ACCEPT))) return 1;
+  return runcallback(m);
+}
+
+int tcpEvent(int fd, void* sockets, int event) {
+  Sockets* s = static_cast<Sockets*>(sockets);
+  Memory* m = s->m;
+  uint32_t conn = rootsof(m)->searchextroot(s->tcpkind, static_cast<uint32_t>(fd));
+  if (conn == NIL || TABGET(VALTOPNT(conn), SOCK_INFO) == NIL) return 0;
+  if (event == UNX_WRITE) {
+    if (Unxhook* loop = loopof(m)) loop->fd_update(fd, UNX_READ);
+    // A connection that failed after tcpOpen may first show as writable:
+    // the program hears of it as a failed receive, never as a writable
+    // connection.
+    if (sockhost_error(fd)) {
+      uint32_t cb = TABGET(VALTOPNT(conn), TCP_READ);
+      if (cb == NIL) return 0;
+      if (m->push(conn) || m->push(NIL) || m->push(cb)) return 1;
+      return runcallback(m);
+    }
+    uint32_t cb = TABGET(VALTOPNT(conn), TCP_WRITE);
+    if (cb == NIL) return 0;
+    if (m->push(conn) || m->push(cb)) return 1;
+    return runcallback(m);
+  }
+  if (event != UNX_READ) return 0;
+  char buf[SOCK_RECVMAX];
+  int n = sockhost_recv(fd, buf, SOCK_RECVMAX);
+  if (TABGET(VALTOPNT(conn), TCP_READ) == NIL) return 0;
+  if (m->push(conn)) return 1;
+  if (n >= 0 ? m->pushbinary(buf, n) : m->push(NIL)) return 1;
+  if (m->push(TABGET(VALTOPNT(m->get(1)), TCP_READ))) return 1;
+  return runcallback(m);
+}
+
+int udpEvent(int fd, void* sockets, int) {
+  Sockets* s = static_cast<Sockets*>(sockets);
+  Memory* m = s->m;
+  uint32_t udp = rootsof(m)->searchextroot(s->udpkind, static_cast<uint32_t>(fd));
+  if (udp == NIL || TABGET(VALTOPNT(udp), SOCK_INFO) == NIL) return 0;
+  char buf[SOCK_RECVMAX];
+  uint32_t addr;
+  int port;
+  int n = sockhost_recvfrom(fd, buf, SOCK_RECVMAX, &addr, &port);
+  if (TABGET(VALTOPNT(udp), UDP_RECEIVE) == NIL) return 0;
+  if (m->push(udp)) return 1;
+  if (n >= 0 ? m->pushbinary(buf, n) : m->push(NIL)) return 1;
+  if (pushaddress(m, addr, port)) return 1;
+  if (m->push(TABGET(VALTOPNT(m->get(2)), UDP_RECEIVE))) return 1;
+  return runcallback(m);
+}

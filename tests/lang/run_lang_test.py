@@ -8,22 +8,74 @@ Expectations are comments in the test itself:
   // expect-status: N      the exit status (0 by default)
   // args: A B C           command-line arguments after the program name
   // timeout: SECONDS      the time limit (20 by default)
+  // peer: SCRIPT A B      a Python program started before the VM (SCRIPT is
+                           relative to the test's directory); it prints
+                           "ready" once it may be reached, and must end
+                           with status 0 within the time limit
 "$ROOT/" in an expectation stands for the root directory (also the start
-directory: the VM runs from it).
+directory: the VM runs from it). "$PORT", "$PORT2" and "$PORT3" in the
+arguments, the peer's arguments and the expectations stand for free TCP and
+UDP ports of the loopback.
 Standard output must be exactly the expected lines when any `expect:` is given.
 """
 import os
 import re
+import select
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
 
+def free_ports(n):
+    """Ports that no TCP or UDP socket of this host holds right now."""
+    ports, held = [], []
+    while len(ports) < n:
+        t = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        t.bind(("127.0.0.1", 0))
+        port = t.getsockname()[1]
+        u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        try:
+            u.bind(("127.0.0.1", port))
+        except OSError:
+            u.close()
+            t.close()
+            continue
+        held += [t, u]
+        ports.append(port)
+    for s in held:
+        s.close()
+    return ports
+
+
+def substitute(text, ports):
+    for name, port in (("$PORT3", ports[2]), ("$PORT2", ports[1]), ("$PORT", ports[0])):
+        text = text.replace(name, str(port))
+    return text
+
+
+def start_peer(test, spec, timeout):
+    """Starts the peer and waits for its "ready" line; (process, error)."""
+    words = spec.split()
+    script = os.path.join(os.path.dirname(os.path.abspath(test)), words[0])
+    peer = subprocess.Popen([sys.executable, script] + words[1:], stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+    ready, _, _ = select.select([peer.stdout], [], [], timeout)
+    line = peer.stdout.readline() if ready else b""
+    if line.strip() != b"ready":
+        peer.kill()
+        out, err = peer.communicate()
+        return None, "peer not ready: %r %s %s" % (line, out.decode("latin-1"), err.decode("latin-1"))
+    return peer, None
+
+
 def main():
     exe, test = sys.argv[1], sys.argv[2]
     text = open(test, encoding="latin-1").read()
-    want_out, want_err, status, args, timeout = [], [], 0, [], 20.0
-    for m in re.finditer(r"//\s*(expect|expect-stderr|expect-status|args|timeout):[ ]?(.*)$", text, re.M):
+    want_out, want_err, status, args, timeout, peerspec = [], [], 0, [], 20.0, None
+    ports = free_ports(3)
+    text = substitute(text, ports)
+    for m in re.finditer(r"//\s*(expect|expect-stderr|expect-status|args|timeout|peer):[ ]?(.*)$", text, re.M):
         key, val = m.group(1), m.group(2)
         if key == "expect":
             want_out.append(val)
@@ -35,21 +87,47 @@ def main():
             args = val.split()
         elif key == "timeout":
             timeout = float(val)
+        elif key == "peer":
+            peerspec = val
     root = tempfile.mkdtemp(prefix="nydlang-")
     try:
         shutil.copy(test, os.path.join(root, "boot.nyd"))
         env = dict(os.environ, NYD_HOME=root)
+        peer = None
+        if peerspec:
+            peer, error = start_peer(test, peerspec, timeout)
+            if error:
+                print("FAIL: " + error)
+                return 1
         try:
             p = subprocess.run([exe] + args, cwd=os.path.realpath(root), env=env, capture_output=True, timeout=timeout)
         except subprocess.TimeoutExpired:
             print("FAIL: timed out after %gs" % timeout)
+            if peer:
+                peer.kill()
+                out, err = peer.communicate()
+                print("--- peer\n" + (out + err).decode("latin-1")[-4000:])
             return 1
+        peerfail = None
+        if peer:
+            try:
+                pout, perr = peer.communicate(timeout=timeout)
+            except subprocess.TimeoutExpired:
+                peer.kill()
+                pout, perr = peer.communicate()
+                peerfail = "peer timed out"
+            if peerfail is None and peer.returncode != 0:
+                peerfail = "peer ended with status %d" % peer.returncode
+            if peerfail:
+                peerfail += "\n--- peer output\n" + (pout + perr).decode("latin-1")[-4000:]
         rootdir = os.path.realpath(root) + "/"
         want_out = [w.replace("$ROOT/", rootdir) for w in want_out]
         want_err = [w.replace("$ROOT/", rootdir) for w in want_err]
         out = p.stdout.decode("latin-1")
         err = p.stderr.decode("latin-1")
         failures = []
+        if peerfail:
+            failures.append(peerfail)
         if p.returncode != status:
             failures.append("exit status %d, expected %d" % (p.returncode, status))
         if want_out:

@@ -1,0 +1,58 @@
+// The host calls of the sockets library: IPv4 TCP and UDP sockets, always
+// non-blocking once made. A build for another platform replaces
+// unx_sockhost.cpp. Addresses are IPv4 words in network byte order, ports
+// in host order.
+#ifndef NYD_SOCK_HOST_H
+#define NYD_SOCK_HOST_H
+
+#include <cstdint>
+
+// A new socket, or -1.
+int sockhost_tcp();
+int sockhost_udp();
+
+// 0 or -1.
+int sockhost_nonblock(int fd);
+int sockhost_reuseaddr(int fd);
+int sockhost_broadcast(int fd);
+int sockhost_bind(int fd, uint32_t addr, int port);
+int sockhost_listen(int fd, int backlog);
+
+// 0 when connected or on the way, -1 when the connection failed at once.
+int sockhost_connect(int fd, uint32_t addr, int port);
+
+// The accepted socket and its peer, or -1.
+int sockhost_accept(int fd, uint32_t* addr, int* port);
+
+// getsockopt's result, and the send buffer's size in *size.
+int sockhost_sndbuf(int fd, int* size);
+
+// The socket's pending error (0 when none), which reading clears.
+int sockhost_error(int fd);
+
+// Bytes received (0 at the end of the stream), or -1.
+int sockhost_recv(int fd, char* buf, int n);
+// Bytes sent, SOCKHOST_WOULDBLOCK when the socket can take nothing now, or
+// -1 on failure.
+constexpr int SOCKHOST_WOULDBLOCK = -2;
+int sockhost_send(int fd, const char* bytes, int n);
+
+// One datagram (cut to n bytes) and its sender, or -1.
+int sockhost_recvfrom(int fd, char* buf, int n, uint32_t* addr, int* port);
+// Bytes sent, or -1.
+int sockhost_sendto(int fd, const char* bytes, int n, uint32_t addr, int port);
+
+void sockhost_close(int fd);
+
+// The dotted-address parser (255.255.255.255 for text that is no address)
+// and printer (out holds 16 bytes).
+uint32_t sockhost_inetaddr(const char* text);
+void sockhost_ntoa(uint32_t addr, char* out);
+
+// The host's name into buf (n bytes), 0 or -1.
+int sockhost_hostname(char* buf, int n);
+// Up to max IPv4 addresses of a host name; their count, or -1 when the
+// resolver does not know the name.
+int sockhost_hostbyname(const char* name, uint32_t* addrs, int max);
+
+#endif

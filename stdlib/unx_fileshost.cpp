@@ -1,0 +1,41 @@
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "files_host.h"
+
+int hostfiles_list(const char* realdir, HOSTDIRENTRY each, void* user) {
+  std::string dir(realdir);
+  DIR* d = opendir((dir + ".").c_str());
+  if (!d) return 0;
+  int k = 0;
+  while (struct dirent* e = readdir(d)) {
+    struct stat st;
+    // An entry without a status (a dangling link) counts as a file.
+    int isdir = stat((dir + e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if ((k = each(user, e->d_name, isdir))) break;
+  }
+  closedir(d);
+  return k;
+}
+
+int hostfiles_gettime(const char* real, int64_t* seconds) {
+  struct stat st;
+  if (stat(real, &st) != 0) return -1;
+  *seconds = static_cast<int64_t>(st.st_mtime);
+  return 0;
+}
+
+int hostfiles_settime(const char* real, uint32_t seconds) {
+  struct timeval tv[2];
+  tv[0].tv_sec = tv[1].tv_sec = static_cast<time_t>(seconds);
+  tv[0].tv_usec = tv[1].tv_usec = 0;
+  return utimes(real, tv) == 0 ? 0 : -1;
+}
+
+int hostfiles_unlink(const char* real) { return unlink(real) == 0 ? 0 : -1; }
+
+int hostfiles_rmdir(const char* real) { return rmdir(real) == 0 ? 0 : -1; }

@@ -1,0 +1,188 @@
+// The socket and timer natives against real loopback sockets and the real
+// event loop (whose waits are capped so that a fault fails instead of
+// hanging).
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "hostio_fixture.h"
+
+namespace {
+
+int cappedwait(int nfds, HostFdSet* rd, HostFdSet* wr, int timeoutms) {
+  return host_select(nfds, rd, wr, timeoutms < 0 || timeoutms > 50 ? 50 : timeoutms);
+}
+
+int openfds() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (readdir(d)) n++;
+    closedir(d);
+  }
+  return n;
+}
+
+int localport(int fd) {
+  sockaddr_in sa{};
+  socklen_t len = sizeof sa;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+  return ntohs(sa.sin_port);
+}
+
+// A plain client or listener of the test, outside the machine.
+int rawconnect(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(static_cast<uint16_t>(port));
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(0, connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa));
+  timeval tv{2, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  return fd;
+}
+
+int rawlisten(int* port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+  listen(fd, 4);
+  *port = localport(fd);
+  return fd;
+}
+
+class SocketsTest : public HostIoTest {
+ protected:
+  void SetUp() override {
+    HostIoTest::SetUp();
+    loop->waitfds = cappedwait;
+  }
+  // Event-loop passes.
+  void passes(int n) {
+    for (int i = 0; i < n; i++) loop->nextevents();
+  }
+  int watched() {
+    int n = 0;
+    for (int i = 0; i < loop->nfds; i++) n += loop->fds[i].fd != 0;
+    return n;
+  }
+  // A server on a port of the system's choice; its port in *port.
+  uint32_t server(uint32_t accept, int* port) {
+    uint32_t s = callnative("tcpserverCreate", {S("127.0.0.1:0"), accept});
+    EXPECT_NE(NIL, s);
+    *port = s == NIL ? 0 : localport(_tcpserverGetSocket(s));
+    return s;
+  }
+};
+
+// Without an accept callback nobody could serve or close the connection:
+// it is refused, and the machine goes on.
+TEST_F(SocketsTest, NilAcceptCallbackDropsTheConnection) {
+  int port;
+  server(NIL, &port);
+  int c = rawconnect(port);
+  passes(3);
+  char b;
+  EXPECT_EQ(0, recv(c, &b, 1, 0));  // closed by the server
+  EXPECT_EQ(0, m->stopped);
+  EXPECT_EQ(1, watched());
+  close(c);
+}
+
+// A socket the loop cannot watch is closed at once and the native gives nil.
+TEST_F(SocketsTest, UnwatchableSocketsAreClosed) {
+  int port;
+  uint32_t srv = server(I(1), &port);  // never called: the connection is dropped first
+  int before = openfds();
+  loop->fdcapacity = loop->nfds;  // table full
+  EXPECT_EQ(NIL, call("tcpserverCreate", {S("127.0.0.1:0"), NIL}));
+  EXPECT_EQ(NIL, call("tcpOpen", {S(std::to_string(port))}));
+  EXPECT_EQ(NIL, call("udpCreate", {NIL, NIL}));
+  int c = rawconnect(port);
+  passes(3);
+  char b;
+  EXPECT_EQ(0, recv(c, &b, 1, 0));
+  close(c);
+  EXPECT_EQ(before, openfds());
+  EXPECT_EQ(0, m->stopped);
+  EXPECT_NE(0, _tcpserverGetSocket(srv));
+}
+
+TEST_F(SocketsTest, AddressesAndPorts) {
+  int port;
+  int l = rawlisten(&port);
+  for (std::string a : {std::to_string(port), "127.0.0.1:" + std::to_string(port)}) {
+    uint32_t c = callnative("tcpOpen", {S(a)});
+    ASSERT_NE(NIL, c) << a;
+    EXPECT_EQ("127.0.0.1:" + std::to_string(port), text(call("tcpRemoteAddr", {c})));
+    EXPECT_EQ("127.0.0.1", text(call("tcpRemoteIp", {c})));
+    EXPECT_EQ(I(port), call("tcpRemotePort", {c}));
+    std::string out = messages(4, [&] {
+      EXPECT_EQ(c, call("tcpClose", {c}));
+      EXPECT_EQ(c, call("tcpClose", {c}));
+    });
+    EXPECT_NE(std::string::npos, out.find("kill tcp 0\n")) << out;
+    EXPECT_EQ(NIL, call("tcpRemoteAddr", {c}));
+    EXPECT_EQ(NIL, call("tcpRemoteIp", {c}));
+    EXPECT_EQ(NIL, call("tcpRemotePort", {c}));
+    m->drop(1);
+  }
+  close(l);
+  // A port alone listens on every interface.
+  uint32_t any = callnative("tcpserverCreate", {S("0"), NIL});
+  ASSERT_NE(NIL, any);
+  sockaddr_in sa{};
+  socklen_t len = sizeof sa;
+  getsockname(_tcpserverGetSocket(any), reinterpret_cast<sockaddr*>(&sa), &len);
+  EXPECT_EQ(htonl(INADDR_ANY), sa.sin_addr.s_addr);
+  EXPECT_EQ(any, call("tcpserverDestroy", {any}));
+  EXPECT_EQ(0, _tcpserverGetSocket(any));
+  EXPECT_EQ(0, watched());
+}
+
+TEST_F(SocketsTest, Datagrams) {
+  uint32_t u = callnative("udpCreate", {NIL, NIL});
+  ASSERT_NE(NIL, u);
+  EXPECT_EQ(I(0), call("udpSendTo", {u, S("x"), S("127.0.0.1:9")}));
+  // Too long for one datagram: the system refuses it, and so does the native.
+  EXPECT_EQ(NIL, call("udpSendTo", {u, S(std::string(70000, 'a')), S("127.0.0.1:9")}));
+  EXPECT_EQ(NIL, call("udpSendTo", {u, NIL, S("127.0.0.1:9")}));
+  EXPECT_EQ(u, call("udpDestroy", {u}));
+  EXPECT_EQ(NIL, call("udpSendTo", {u, S("x"), S("127.0.0.1:9")}));
+  EXPECT_EQ(NIL, call("udpDestroy", {NIL}));
+}
+
+TEST_F(SocketsTest, HostNames) {
+  uint32_t l = call("gethostbyname", {S("127.0.0.1")});
+  ASSERT_NE(NIL, l);
+  EXPECT_EQ("127.0.0.1", text(TABGET(VALTOPNT(l), 0)));
+  EXPECT_EQ(NIL, call("gethostbyname", {NIL}));
+  EXPECT_FALSE(text(call("gethostname")).empty());
+}
+
+TEST_F(SocketsTest, TimerRefusalsAndAFullTable) {
+  for (uint32_t ms : {I(0), I(-5), NIL}) EXPECT_EQ(NIL, call("timerStart", {ms, NIL}));
+  EXPECT_EQ(0, loop->ntimers);
+  for (int i = 0; i < UNX_TIMERMAX; i++) ASSERT_NE(NIL, callnative("timerStart", {I(1000), NIL})) << i;
+  EXPECT_EQ(NIL, call("timerStart", {I(1000), NIL}));
+  uint32_t last = m->get(0);
+  EXPECT_EQ(I(UNX_TIMERMAX - 1), TABGET(VALTOPNT(last), TIMER_ID));
+  EXPECT_EQ(last, call("timerStop", {last}));
+  EXPECT_EQ(NIL, TABGET(VALTOPNT(last), TIMER_ID));
+  EXPECT_EQ(last, call("timerStop", {last}));
+  EXPECT_EQ(UNX_TIMERMAX - 1, loop->ntimers);
+  EXPECT_EQ(NIL, call("timerStop", {NIL}));
+  m->drop(UNX_TIMERMAX);
+  // Running timers are rooted: a collection keeps them all.
+  liveWords();
+  EXPECT_EQ(UNX_TIMERMAX - 1, loop->ntimers);
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+// The file natives: whole files, listings, checksums, time stamps, paths and
+// the File type, over a mount in a temporary directory.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "file.h"
+#include "hostio_fixture.h"
+#include "sign.h"
+#include "terminal.h"
+
+namespace {
+
+class FilesTest : public HostIoTest {
+ protected:
+  std::string root;  // real directory of the mount "/d/"
+
+  void SetUp() override {
+    HostIoTest::SetUp();
+    root = dir.path + "root/";
+    std::filesystem::create_directories(root);
+  }
+  void mount() { EXPECT_EQ(I(0), call("mount", {S("/d/"), S(root)})); }
+  void put(const std::string& real, const std::string& content) {
+    std::filesystem::create_directories(std::filesystem::path(real).parent_path());
+    std::ofstream(real, std::ios::binary) << content;
+  }
+  std::string get(const std::string& real) {
+    std::ifstream in(real, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::set<std::string> strings(uint32_t list) {
+    std::set<std::string> out;
+    for (; list != NIL; list = TABGET(VALTOPNT(list), 1)) out.insert(str(TABGET(VALTOPNT(list), 0)));
+    return out;
+  }
+};
+
+TEST_F(FilesTest, BeforeAnyMountPathsAreUsedAsGiven) {
+  std::string f = dir.path + "plain.txt";
+  EXPECT_EQ(I(0), call("save", {S("abc"), S(f)}));
+  EXPECT_EQ("abc", text(call("load", {S(f)})));
+  EXPECT_EQ(f, text(call("realpath", {S(f)})));
+  for (const char* n : {"listoffiles", "listofsubdir", "fullpath"}) EXPECT_EQ(NIL, call(n, {S(dir.path)})) << n;
+}
+
+TEST_F(FilesTest, ListingsAreLogicPathsOfOneKind) {
+  mount();
+  put(root + "a.txt", "1");
+  put(root + "b.txt", "22");
+  std::filesystem::create_directories(root + "s1");
+  std::filesystem::create_directories(root + "s2");
+  EXPECT_EQ((std::set<std::string>{"/d/a.txt", "/d/b.txt"}), strings(call("listoffiles", {S("/d/")})));
+  EXPECT_EQ((std::set<std::string>{"/d/s1/", "/d/s2/"}), strings(call("listofsubdir", {S("/d/")})));
+  // Elements are built on the cleaned full path, relative paths included.
+  EXPECT_EQ((std::set<std::string>{"/d/s1/", "/d/s2/"}), strings(call("listofsubdir", {S("/d/s2/../")})));
+  EXPECT_EQ(I(0), call("setcurrentdir", {S("/d/")}));
+  EXPECT_EQ((std::set<std::string>{"/d/a.txt", "/d/b.txt"}), strings(call("listoffiles", {S("./")})));
+  EXPECT_EQ(NIL, call("listoffiles", {S("/d")}));          // a directory needs its '/'
+  EXPECT_EQ(NIL, call("listoffiles", {S("/d/s1/")}));      // empty
+  EXPECT_EQ(NIL, call("listoffiles", {S("/d/missing/")}));  // cannot be opened
+}
+
+TEST_F(FilesTest, NoPathClimbsOutOfTheMounts) {
+  mount();
+  put(dir.path + "secret.txt", "secret");
+  put(root + "in.txt", "inside");
+  std::filesystem::create_directories(root + "x");
+  EXPECT_EQ("inside", text(call("load", {S("/d/x/../in.txt")})));
+  for (const char* p : {"/d/../secret.txt", "/d/x/../../secret.txt", "/../secret.txt", "/d/../../secret.txt",
+                        "../secret.txt", "/d/x/../../../secret.txt"})
+    EXPECT_EQ(NIL, call("load", {S(p)})) << p;
+  for (const char* p : {"/d/../", "/d/x/../../", "/../"}) {
+    EXPECT_EQ(NIL, call("listoffiles", {S(p)})) << p;
+    EXPECT_EQ(NIL, call("listofsubdir", {S(p)})) << p;
+  }
+  EXPECT_EQ(I(-1), call("save", {S("x"), S("/d/../secret.txt")}));
+  EXPECT_EQ("secret", get(dir.path + "secret.txt"));
+  EXPECT_EQ(NIL, call("filedelete", {S("/d/../secret.txt")}));
+  EXPECT_EQ(I(-1), call("setcurrentdir", {S("/d/../../")}));
+}
+
+TEST_F(FilesTest, WholeFiles) {
+  mount();
+  put(root + "empty", "");
+  EXPECT_EQ("", text(call("load", {S("/d/empty")})));
+  EXPECT_EQ(NIL, call("load", {S("/d/missing")}));
+  EXPECT_EQ(I(0), call("save", {S(std::string("a\0b", 3)), S("/d/new/deep/f.bin")}));
+  EXPECT_EQ(std::string("a\0b", 3), get(root + "new/deep/f.bin"));
+  EXPECT_EQ(I(0), call("append", {S("cd"), S("/d/new/deep/f.bin")}));
+  EXPECT_EQ(I(5), call("filesize", {S("/d/new/deep/f.bin")}));
+  EXPECT_EQ(I(0), call("save", {S("z"), S("/d/new/deep/f.bin")}));
+  EXPECT_EQ("z", get(root + "new/deep/f.bin"));
+  EXPECT_EQ(NIL, call("filesize", {S("/d/missing")}));
+  EXPECT_EQ(I(-1), call("save", {S("x"), S("/d/dir/")}));
+  for (const char* n : {"save", "append"}) {
+    EXPECT_EQ(NIL, call(n, {NIL, S("/d/f")})) << n;
+    EXPECT_EQ(NIL, call(n, {S("x"), NIL})) << n;
+  }
+}
+
+// A write that cannot reach the disk is a failure, never a success.
+TEST_F(FilesTest, FailedWritesGiveMinusOne) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  EXPECT_EQ(I(-1), call("save", {S("data"), S("/dev/full")}));
+  EXPECT_EQ(I(-1), call("append", {S("data"), S("/dev/full")}));
+  uint32_t f = callnative("fileOpenW", {S("/dev/full")});
+  ASSERT_NE(NIL, f);
+  EXPECT_EQ(I(-1), call("fileWrite", {f, S("data")}));
+  m->drop(1);
+}
+
+TEST_F(FilesTest, ChecksumsInChunksEqualTheOnePassChecksum) {
+  mount();
+  std::string content(300 * 1024, '\0');
+  for (size_t i = 0; i < content.size(); i++) content[i] = static_cast<char>(i * 7 + (i >> 9));
+  put(root + "big", content);
+  put(root + "none", "");
+  Sign s;
+  s.init();
+  char want[17];
+  s.sign(content.data(), static_cast<int>(content.size()), want, nullptr);
+  EXPECT_EQ(want, text(call("filesign", {S("/d/big")})));
+  EXPECT_EQ("0000000000000000", text(call("filesign", {S("/d/none")})));
+  EXPECT_EQ(NIL, call("filesign", {S("/d/missing")}));
+}
+
+TEST_F(FilesTest, TimeStampsPast2004RoundTrip) {
+  mount();
+  put(root + "t", "x");
+  for (uint32_t secs : {86400u, 1700000000u, 0x7fffffffu}) {
+    uint32_t w = I(static_cast<int32_t>(secs));  // past 2^30 the integer reads negative
+    EXPECT_EQ(I(0), call("fileset_timewrite", {S("/d/t"), w}));
+    struct stat st;
+    ASSERT_EQ(0, stat((root + "t").c_str(), &st));
+    EXPECT_EQ(static_cast<time_t>(secs), st.st_mtime);
+    EXPECT_EQ(w, call("fileinfo_timewrite", {S("/d/t")}));
+  }
+  EXPECT_EQ(I(0), call("fileset_timewrite", {S("/d/t"), NIL}));
+  EXPECT_EQ(I(0), call("fileinfo_timewrite", {S("/d/t")}));
+  EXPECT_EQ(NIL, call("fileinfo_timewrite", {S("/d/missing")}));
+  EXPECT_EQ(NIL, call("fileset_timewrite", {S("/d/missing"), I(5)}));
+  EXPECT_EQ(NIL, call("fileset_timewrite", {NIL, I(5)}));
+}
+
+TEST_F(FilesTest, DeletionAndPaths) {
+  mount();
+  put(root + "f", "x");
+  std::filesystem::create_directories(root + "full/sub");
+  EXPECT_EQ(I(0), call("filedelete", {S("/d/f")}));
+  EXPECT_EQ(I(-1), call("filedelete", {S("/d/f")}));
+  EXPECT_EQ(I(-1), call("dirdelete", {S("/d/full/")}));  // not empty
+  EXPECT_EQ(NIL, call("dirdelete", {S("/d/full/sub")}));  // needs its '/'
+  EXPECT_EQ(I(0), call("dirdelete", {S("/d/full/sub/")}));
+  EXPECT_FALSE(std::filesystem::exists(root + "full/sub"));
+  EXPECT_EQ(NIL, call("copyfile", {S("/d/a"), S("/d/b")}));
+  EXPECT_EQ(NIL, sysvalue("userdir"));
+  EXPECT_EQ(root + "q", text(call("realpath", {S("/D/q")})));
+  EXPECT_EQ("/d/q", text(call("logicpath", {S(root + "q")})));
+  EXPECT_EQ("/d/q", text(call("fullpath", {S("/d/x/../q")})));
+  EXPECT_EQ(I(0), call("setcurrentdir", {S("/d/full/")}));
+  EXPECT_EQ("/d/full/", text(call("getcurrentdir")));
+  EXPECT_EQ(I(-1), call("setcurrentdir", {S("/d/full")}));
+  struct {
+    const char* path;
+    const char* dir;
+  } cases[] = {{"a/b/c.txt", "a/b/"}, {"c.txt", ""}, {"/", "/"}, {"a/", "a/"}, {"", ""}};
+  for (auto& c : cases) EXPECT_EQ(c.dir, text(call("dirfrompath", {S(c.path)}))) << c.path;
+  for (const char* n : {"load", "filesize", "filesign", "listoffiles", "realpath", "fullpath", "logicpath",
+                        "dirfrompath", "filedelete", "dirdelete", "setcurrentdir", "fileinfo_timewrite"})
+    EXPECT_EQ(NIL, call(n, {NIL})) << n;
+}
+
+TEST_F(FilesTest, FileValues) {
+  mount();
+  put(root + "r", "abcdefghijklmn");
+  uint32_t f = callnative("fileOpenR", {S("/d/r")});
+  ASSERT_NE(NIL, f);
+  EXPECT_EQ(I('a'), call("fileGetc", {f}));
+  EXPECT_EQ(f, call("fileSeek", {f, I(10)}));
+  EXPECT_EQ("klmn", text(call("fileRead", {f, I(10)})));  // 4 remain
+  EXPECT_EQ(NIL, call("fileRead", {f, I(10)}));
+  EXPECT_EQ(I(-1), call("fileGetc", {f}));
+  EXPECT_EQ(f, call("fileSeek", {f, NIL}));  // nil seeks to 0
+  EXPECT_EQ(f, call("fileSeek", {f, I(-3)}));  // a negative position stays
+  EXPECT_EQ(NIL, call("fileRead", {f, I(0)}));
+  EXPECT_EQ(NIL, call("fileRead", {f, NIL}));
+  // A huge count gives what the file holds, and the heap grows by no more.
+  int before = m->getmemorytotal();
+  EXPECT_EQ("abcdefghijklmn", text(call("fileRead", {f, I(1 << 29)})));
+  EXPECT_LT(m->getmemorytotal() - before, 1 << 16);
+  EXPECT_EQ(I(0), call("fileClose", {f}));
+  EXPECT_EQ(I(0), call("fileClose", {f}));
+  EXPECT_EQ(NIL, call("fileGetc", {f}));
+  EXPECT_EQ(NIL, call("fileRead", {f, I(4)}));
+  EXPECT_EQ(I(-1), call("fileWrite", {f, S("x")}));
+  m->drop(1);
+
+  uint32_t w = callnative("fileOpenW", {S("/d/new/w")});
+  ASSERT_NE(NIL, w);
+  EXPECT_EQ(I(0), call("fileWrite", {w, S("12")}));
+  EXPECT_EQ("12", get(root + "new/w"));  // flushed at once
+  call("fileClose", {w});
+  m->drop(1);
+  uint32_t a = callnative("fileOpenA", {S("/d/new/w")});
+  EXPECT_EQ(I(0), call("fileWrite", {a, S("3")}));
+  call("fileClose", {a});
+  m->drop(1);
+  EXPECT_EQ("123", get(root + "new/w"));
+  EXPECT_EQ(NIL, call("fileOpenR", {S("/d/missing")}));
+  EXPECT_EQ(NIL, call("fileOpenR", {S("/elsewhere")}));
+  for (const char* n : {"fileOpenR", "fileOpenW", "fileOpenA", "fileGetc", "fileClose"})
+    EXPECT_EQ(NIL, call(n, {NIL})) << n;
+}
+
+TEST_F(FilesTest, CollectedFilesAreForgotten) {
+  mount();
+  put(root + "r", "x");
+  callnative("fileOpenR", {S("/d/r")});
+  m->drop(1);
+  std::string out = messages(4, [&] { liveWords(); });
+  EXPECT_NE(std::string::npos, out.find("Forget file ")) << out;
+}
+
+TEST_F(FilesTest, UserLogGoesToTheFile) {
+  mount();
+  uint32_t f = callnative("fileOpenW", {S("/d/user.log")});
+  ASSERT_NE(NIL, f);
+  EXPECT_EQ(f, call("echouserfile", {f}));
+  EXPECT_EQ(I(-1), call("fileWrite", {f, S("x")}));  // now the terminal's
+  userout([&] { term->printf(16, "to the log\n"); });
+  EXPECT_EQ(NIL, call("echouserfile", {NIL}));  // off: the file is closed
+  m->drop(1);
+  EXPECT_EQ("to the log\n", get(root + "user.log"));
+  userout([&] { term->printf(16, "nowhere\n"); });
+  EXPECT_EQ("to the log\n", get(root + "user.log"));
+
+  uint32_t s = callnative("fileOpenW", {S("/d/sys.log")});
+  EXPECT_EQ(s, call("echosystemfile", {s}));
+  messages(2, [&] { term->printf(2, "warning\n"); });
+  call("fileClose", {s});  // a closed File switches the log off
+  EXPECT_EQ("warning\n", get(root + "sys.log"));
+  EXPECT_EQ(s, call("echosystemfile", {s}));
+  m->drop(1);
+  EXPECT_EQ(nullptr, term->syslog);
+}
+
+}  // namespace
