@@ -221,10 +221,7 @@ TEST(GifWriter, RoundTripsAtEveryDepth) {
       p = composed(cutfile, &w, &h);
       ASSERT_NE(nullptr, p) << bits;
       std::vector<uint32_t> expect = argb;
-      if (bits > 1)
-        for (uint32_t& c : expect) c = c ? 0xF8F8F8 : 0;
-      else
-        for (uint32_t& c : expect) c = c ? 0xF8F8F8 : 0;
+      for (uint32_t& c : expect) c = c ? 0xF8F8F8 : 0;
       EXPECT_EQ(expect, colours(p, 6)) << bits;
       delete[] p;
     }
