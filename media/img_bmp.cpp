@@ -70,7 +70,8 @@ char* stdloadBmp(const char* data, int length, int* width, int* height, Memory*)
 
   char* pixels = new (std::nothrow) char[w * h * 4];
   if (!pixels) return nullptr;
-  for (int64_t row = 0; row < h; row++) {
+  // A width of 0 allows any height: there is nothing to walk.
+  for (int64_t row = 0; w > 0 && row < h; row++) {
     const unsigned char* src = p + offset + row * stride;
     unsigned char* dst = reinterpret_cast<unsigned char*>(pixels) + (topdown ? row : h - 1 - row) * w * 4;
     for (int64_t x = 0; x < w; x++, dst += 4) {

@@ -99,6 +99,7 @@ Bmp bmp8(uint32_t used, int entries, int header = 40) {
   std::vector<uint32_t> pal;
   for (int i = 0; i < entries; i++) pal.push_back(i << 16 | (i ^ 0x55) << 8 | 7);
   b.palette = paletteof(pal, header == 40 ? 4 : 3);
+  b.width = 4;
   b.height = 1;
   b.rows = bytes({0, 2, 200, 0});  // index 200 lies past a short palette
   return b;
@@ -128,6 +129,13 @@ Bmp bmp12() {
   return b;
 }
 
+Bmp bmpempty() {
+  Bmp b;
+  b.width = 0;
+  b.height = -0x7FFFFFFF;
+  return b;
+}
+
 const uint32_t O = 0xFF000000;  // opaque
 const uint32_t W = 0xFFFFFFFF, K = 0xFF000000;
 
@@ -147,11 +155,10 @@ TEST(Bmp, Reads) {
       {"1 bit, most significant bit first, top-down", bmp1(), 10, 2,
        {W, K, W, K, K, W, K, W, W, W, K, K, K, K, K, K, K, K, K, W}},
       {"32 bits: the fourth byte is ignored", bmp32(), 2, 1, {O | 0x030201, O | 0x060504}},
+      {"width 0: no pixels, at once, whatever the height", bmpempty(), 0, 0x7FFFFFFF, {}},
   };
   for (const Case& c : cases) {
-    Bmp b = c.bmp;
-    if (c.width == 4 && b.bits == 8) b.width = 4;
-    std::string data = b.bytes();
+    std::string data = c.bmp.bytes();
     int w = -1, h = -1;
     char* p = stdloadBmp(data.data(), static_cast<int>(data.size()), &w, &h, nullptr);
     ASSERT_NE(nullptr, p) << c.name;
