@@ -59,6 +59,12 @@ std::string encode(const Gif& g) {
       EXPECT_EQ(GIF_OK, EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext));
     }
     ColorMapObject* local = mapof(f.map);
+    // giflib's encoder drops, without freeing, the copy of the previous
+    // image's local map when the next image has none.
+    if (!local && gif->Image.ColorMap) {
+      GifFreeMapObject(gif->Image.ColorMap);
+      gif->Image.ColorMap = nullptr;
+    }
     EXPECT_EQ(GIF_OK, EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlace, local));
     GifFreeMapObject(local);
     static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
