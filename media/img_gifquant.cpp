@@ -1,0 +1,193 @@
+// Colour reduction for the GIF writer: median cut over a histogram of
+// 5 bits a channel, and projection onto a given colour map.
+#include <gif_lib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "imgcodecs.h"
+
+namespace {
+
+const int CELLS = 1 << 15;
+const int MAXBOXES = 256;
+
+struct QuantCell {
+  unsigned char rgb[3];  // 5-bit channels
+  int box;
+  int64_t count;
+  QuantCell* next;
+};
+
+struct QuantBox {
+  unsigned char min[3];    // extent on the 8-bit scale
+  unsigned char width[3];
+  int cells;
+  int64_t count;  // pixels
+  QuantCell* first;
+};
+
+}  // namespace
+
+// The channel cells are sorted on; qsort's comparison cannot take it along.
+static int SortRGBAxis;
+
+// Ties keep the order of the cell indexes, so the split does not depend on
+// the sort algorithm.
+static int SortCmpRtn(const void* a, const void* b) {
+  const QuantCell* x = *static_cast<QuantCell* const*>(a);
+  const QuantCell* y = *static_cast<QuantCell* const*>(b);
+  int d = x->rgb[SortRGBAxis] - y->rgb[SortRGBAxis];
+  if (d) return d;
+  return x < y ? -1 : x > y;
+}
+
+// Splits boxes until there are wanted ones or none can be split.
+static int SubdivColorMap(QuantBox* boxes, int wanted, int* count) {
+  while (*count < wanted) {
+    int chosen = -1, axis = 0, widest = -1;
+    for (int i = 0; i < *count; i++)
+      for (int j = 0; j < 3; j++)
+        if (boxes[i].width[j] > widest && boxes[i].cells > 1) {
+          widest = boxes[i].width[j];
+          chosen = i;
+          axis = j;
+        }
+    if (chosen < 0) return 1;
+    QuantBox& box = boxes[chosen];
+    SortRGBAxis = axis;
+    QuantCell** sorted = static_cast<QuantCell**>(malloc(sizeof(QuantCell*) * box.cells));
+    if (!sorted) return 0;
+    QuantCell* c = box.first;
+    for (int i = 0; i < box.cells; i++, c = c->next) sorted[i] = c;
+    qsort(sorted, box.cells, sizeof(QuantCell*), SortCmpRtn);
+    for (int i = 0; i < box.cells - 1; i++) sorted[i]->next = sorted[i + 1];
+    sorted[box.cells - 1]->next = nullptr;
+    box.first = sorted[0];
+    free(sorted);
+
+    c = box.first;
+    int64_t sum = box.count / 2 - c->count;
+    int firstcells = 1;
+    int64_t firstcount = c->count;
+    while (c->next && (sum -= c->next->count) >= 0 && c->next->next) {
+      c = c->next;
+      firstcells++;
+      firstcount += c->count;
+    }
+    unsigned char max = static_cast<unsigned char>(c->rgb[axis] << 3);
+    unsigned char min = static_cast<unsigned char>(c->next->rgb[axis] << 3);
+    QuantBox& added = boxes[*count];
+    added.first = c->next;
+    c->next = nullptr;
+    added.cells = box.cells - firstcells;
+    added.count = box.count - firstcount;
+    box.cells = firstcells;
+    box.count = firstcount;
+    for (int j = 0; j < 3; j++) {
+      added.min[j] = box.min[j];
+      added.width[j] = box.width[j];
+    }
+    added.width[axis] = static_cast<unsigned char>(box.min[axis] + box.width[axis] - min);
+    added.min[axis] = min;
+    box.width[axis] = static_cast<unsigned char>(max - box.min[axis]);
+    (*count)++;
+  }
+  return 1;
+}
+
+int QuantizeBuffer(int width, int height, int* colors, const unsigned char* pixels, int stride, int step, int red,
+                   int green, int blue, unsigned char* out, GifColorType* map) {
+  int wanted = *colors;
+  if (width < 0 || height < 0 || wanted < 1 || wanted > MAXBOXES) return 0;
+  QuantCell* cells = new (std::nothrow) QuantCell[CELLS];
+  if (!cells) return 0;
+  for (int i = 0; i < CELLS; i++) {
+    cells[i].rgb[0] = static_cast<unsigned char>(i >> 10);
+    cells[i].rgb[1] = static_cast<unsigned char>((i >> 5) & 31);
+    cells[i].rgb[2] = static_cast<unsigned char>(i & 31);
+    cells[i].count = 0;
+    cells[i].box = 0;
+    cells[i].next = nullptr;
+  }
+  auto cellof = [&](const unsigned char* p) { return (p[red] >> 3) << 10 | (p[green] >> 3) << 5 | (p[blue] >> 3); };
+  for (int y = 0; y < height; y++) {
+    const unsigned char* p = pixels + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < width; x++, p += step) cells[cellof(p)].count++;
+  }
+
+  QuantBox boxes[MAXBOXES];
+  for (QuantBox& b : boxes) {
+    for (int j = 0; j < 3; j++) {
+      b.min[j] = 0;
+      b.width[j] = 255;
+    }
+    b.cells = 0;
+    b.count = 0;
+    b.first = nullptr;
+  }
+  QuantCell** tail = &boxes[0].first;
+  for (int i = 0; i < CELLS; i++)
+    if (cells[i].count) {
+      *tail = &cells[i];
+      tail = &cells[i].next;
+      boxes[0].cells++;
+    }
+  boxes[0].count = static_cast<int64_t>(width) * height;
+  int count = 1;
+  if (!SubdivColorMap(boxes, wanted, &count)) {
+    delete[] cells;
+    return 0;
+  }
+  for (int i = count; i < wanted; i++) map[i].Red = map[i].Green = map[i].Blue = 0;
+  for (int i = 0; i < count; i++) {
+    const QuantBox& b = boxes[i];
+    if (b.cells == 0) {
+      // Only an image without pixels leaves a box empty: its entry is black.
+      if (b.count) fprintf(stderr, "\n%s: %s\n", "GIF_LIBRARY", "Null entry in quantized color map - thats weird.");
+      map[i].Red = map[i].Green = map[i].Blue = 0;
+      continue;
+    }
+    long sum[3] = {0, 0, 0};
+    for (QuantCell* c = b.first; c; c = c->next) {
+      c->box = i;
+      for (int j = 0; j < 3; j++) sum[j] += c->rgb[j];
+    }
+    map[i].Red = static_cast<GifByteType>(sum[0] * 8 / b.cells);
+    map[i].Green = static_cast<GifByteType>(sum[1] * 8 / b.cells);
+    map[i].Blue = static_cast<GifByteType>(sum[2] * 8 / b.cells);
+  }
+  for (int y = 0; y < height; y++) {
+    const unsigned char* p = pixels + static_cast<size_t>(y) * stride;
+    unsigned char* o = out + static_cast<size_t>(y) * width;
+    for (int x = 0; x < width; x++, p += step) o[x] = static_cast<unsigned char>(cells[cellof(p)].box);
+  }
+  delete[] cells;
+  *colors = count;
+  return 1;
+}
+
+static int deltaColor(int a, int b) { return a > b ? a - b : b - a; }
+
+int ProjectColor(int r, int g, int b, int colors, const GifColorType* map) {
+  int best = 0, distance = 1000;
+  for (int i = 0; i < colors; i++) {
+    int d = deltaColor(r & 255, map[i].Red) + deltaColor(g & 255, map[i].Green) + deltaColor(b & 255, map[i].Blue);
+    if (d < distance) {
+      best = i;
+      distance = d;
+      if (d == 0) return i;
+    }
+  }
+  return best;
+}
+
+void ProjectBuffer(int width, int height, int colors, const unsigned char* pixels, int stride, int step, int red,
+                   int green, int blue, unsigned char* out, const GifColorType* map) {
+  for (int y = 0; y < height; y++) {
+    const unsigned char* p = pixels + static_cast<size_t>(y) * stride;
+    unsigned char* o = out + static_cast<size_t>(y) * width;
+    for (int x = 0; x < width; x++, p += step) o[x] = static_cast<unsigned char>(ProjectColor(p[red], p[green], p[blue], colors, map));
+  }
+}

@@ -1,0 +1,127 @@
+// JPEG reader and writer over libjpeg, in memory.
+//
+// Errors leave libjpeg through longjmp: no object with a destructor lives
+// across a libjpeg call here, and what changes after setjmp is volatile.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "imgcodecs.h"
+#include "img_jpegio.h"
+#include "prodbuffer.h"
+
+namespace {
+
+// count pixels R, G, B to B, G, R, 255.
+void convert24to32(unsigned char* out, const unsigned char* row, int count) {
+  for (int i = 0; i < count; i++, out += 4, row += 3) {
+    out[0] = row[2];
+    out[1] = row[1];
+    out[2] = row[0];
+    out[3] = 255;
+  }
+}
+
+int NydJpgWriteFunc(void* user, const char* data, int length) {
+  return static_cast<Prodbuffer*>(user)->addstr(data, length);
+}
+
+}  // namespace
+
+char* stdloadJpg(const char* data, int length, int* width, int* height) {
+  jpeg_decompress_struct cinfo;
+  NydJpgError jerr;
+  cinfo.err = jpeg_std_error(&jerr.pub);
+  jerr.pub.error_exit = jpg_error_exit;
+  unsigned char* volatile pixels = nullptr;
+  if (setjmp(jerr.back)) {
+    delete[] pixels;
+    jpeg_destroy_decompress(&cinfo);
+    return nullptr;
+  }
+  jpeg_create_decompress(&cinfo);
+  nydjpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data), data && length > 0 ? length : 0);
+  jpeg_read_header(&cinfo, TRUE);
+  // Always three bytes a pixel: greyscale is widened to RGB; CMYK and the
+  // like are refused.
+  J_COLOR_SPACE space = cinfo.jpeg_color_space;
+  if (space != JCS_GRAYSCALE && space != JCS_YCbCr && space != JCS_RGB) {
+    jpeg_destroy_decompress(&cinfo);
+    return nullptr;
+  }
+  cinfo.out_color_space = JCS_RGB;
+  jpeg_calc_output_dimensions(&cinfo);
+  if (cinfo.output_components != 3 || !imgsizeok(cinfo.output_width, cinfo.output_height)) {
+    jpeg_destroy_decompress(&cinfo);
+    return nullptr;
+  }
+  jpeg_start_decompress(&cinfo);
+  int w = static_cast<int>(cinfo.output_width);
+  int h = static_cast<int>(cinfo.output_height);
+  pixels = new (std::nothrow) unsigned char[static_cast<size_t>(w) * h * 4 + 1];
+  if (!pixels) {
+    jpeg_destroy_decompress(&cinfo);
+    return nullptr;
+  }
+  JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                              cinfo.output_width * cinfo.output_components, 1);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    unsigned char* out = pixels + static_cast<size_t>(cinfo.output_scanline) * w * 4;
+    if (jpeg_read_scanlines(&cinfo, row, 1) != 1) break;
+    convert24to32(out, row[0], w);
+  }
+  if (cinfo.output_scanline < cinfo.output_height) {
+    // The source always delivers data, so this is not expected: refuse
+    // rather than give rows never written.
+    jpeg_destroy_decompress(&cinfo);
+    delete[] pixels;
+    return nullptr;
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  *width = w;
+  *height = h;
+  return reinterpret_cast<char*>(pixels);
+}
+
+void stdmakeJpg(Memory*, Prodbuffer* out, const char* pixels, int width, int height, int quality) {
+  jpeg_compress_struct cinfo;
+  NydJpgError jerr;
+  cinfo.err = jpeg_std_error(&jerr.pub);
+  jerr.pub.error_exit = jpg_error_exit;
+  unsigned char* volatile row = nullptr;
+  if (setjmp(jerr.back)) {
+    jpeg_destroy_compress(&cinfo);
+    free(row);
+    out->reinit();
+    return;
+  }
+  out->reinit();
+  jpeg_create_compress(&cinfo);
+  nydjpeg_callback_dest(&cinfo, NydJpgWriteFunc, out);
+  cinfo.image_width = width > 0 ? static_cast<JDIMENSION>(width) : 0;
+  cinfo.image_height = height > 0 ? static_cast<JDIMENSION>(height) : 0;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  row = static_cast<unsigned char*>(malloc(static_cast<size_t>(width) * 3 + 1));
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(pixels);
+  if (row && in) {
+    JSAMPROW rows[1] = {row};
+    while (cinfo.next_scanline < cinfo.image_height) {
+      unsigned char* r = row;
+      for (int x = 0; x < width; x++, in += 4, r += 3) {
+        r[0] = in[2];
+        r[1] = in[1];
+        r[2] = in[0];
+      }
+      jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+  }
+  // Without a row buffer no row is written, and libjpeg refuses to finish.
+  jpeg_finish_compress(&cinfo);
+  free(row);
+  jpeg_destroy_compress(&cinfo);
+}

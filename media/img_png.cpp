@@ -1,0 +1,194 @@
+// PNG reader and writer over libpng, entirely in memory.
+//
+// libpng leaves through longjmp on errors: the functions below keep no
+// object with a destructor alive across a call into the library, and every
+// pointer changed after setjmp is volatile.
+#include <png.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "imgcodecs.h"
+
+namespace {
+
+// Larger images are refused before any row is allocated.
+const int PNG_MAXSIDE = 1 << 20;
+
+struct PngReader {
+  const unsigned char* data;
+  size_t length;
+  size_t position;
+};
+
+struct PngWriter {
+  unsigned char* buffer;
+  size_t length;
+  size_t capacity;
+};
+
+void mpng_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void mpng_warning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+// A short read is an error: libpng would otherwise go on with bytes it was
+// never given.
+void mpng_read_data(png_structp png, png_bytep out, png_size_t n) {
+  PngReader* r = static_cast<PngReader*>(png_get_io_ptr(png));
+  size_t left = r->length - r->position;
+  size_t k = n < left ? n : left;
+  memcpy(out, r->data + r->position, k);
+  r->position += k;
+  if (k < n) png_error(png, "unexpected end of data");
+}
+
+bool mpng_writer_init(PngWriter* w) {
+  w->length = 0;
+  w->capacity = 16384;
+  w->buffer = static_cast<unsigned char*>(malloc(w->capacity));
+  return w->buffer != nullptr;
+}
+
+void mpng_writer_release(PngWriter* w) {
+  free(w->buffer);
+  w->buffer = nullptr;
+}
+
+void mpng_write_data(png_structp png, png_bytep data, png_size_t n) {
+  PngWriter* w = static_cast<PngWriter*>(png_get_io_ptr(png));
+  if (w->capacity - w->length < n) {
+    size_t grown = 2 * w->capacity;
+    if (grown < w->length + n) grown = w->length + n;
+    unsigned char* b = static_cast<unsigned char*>(malloc(grown));
+    if (!b) png_error(png, "out of memory");
+    memcpy(b, w->buffer, w->length);
+    free(w->buffer);
+    w->buffer = b;
+    w->capacity = grown;
+  }
+  memcpy(w->buffer + w->length, data, n);
+  w->length += n;
+}
+
+void mpng_flush_data(png_structp) {}
+
+char* stdloadPng(const char* data, int length, int* width, int* height) {
+  if (!data || length <= 7) return nullptr;
+  if (png_sig_cmp(reinterpret_cast<png_const_bytep>(data), 0, 8)) return nullptr;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, mpng_error, mpng_warning);
+  if (!png) return nullptr;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return nullptr;
+  }
+  PngReader reader = {reinterpret_cast<const unsigned char*>(data), static_cast<size_t>(length), 8};
+  unsigned char* volatile image = nullptr;  // the decoded rows, 3 or 4 bytes a pixel
+  png_bytep* volatile rows = nullptr;
+  char* volatile pixels = nullptr;
+  if (setjmp(png_jmpbuf(png))) {
+    free(image);
+    free(rows);
+    free(pixels);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return nullptr;
+  }
+  png_set_user_limits(png, PNG_MAXSIDE, PNG_MAXSIDE);
+  png_set_read_fn(png, &reader, mpng_read_data);
+  png_set_sig_bytes(png, 8);
+  png_read_info(png, info);
+  // As png_read_png with EXPAND | BGR, but the size is checked before the
+  // rows are allocated.
+  png_set_expand(png);
+  png_set_bgr(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  png_uint_32 w, h;
+  int depth, type;
+  png_get_IHDR(png, info, &w, &h, &depth, &type, nullptr, nullptr, nullptr);
+  if (depth != 8 || (type != PNG_COLOR_TYPE_RGB && type != PNG_COLOR_TYPE_RGB_ALPHA) || !imgsizeok(w, h))
+    png_longjmp(png, 1);
+  size_t channels = type == PNG_COLOR_TYPE_RGB ? 3 : 4;
+  if (png_get_rowbytes(png, info) != w * channels) png_longjmp(png, 1);
+  image = static_cast<unsigned char*>(malloc(static_cast<size_t>(w) * h * channels + 1));
+  rows = static_cast<png_bytep*>(malloc((static_cast<size_t>(h) + 1) * sizeof(png_bytep)));
+  pixels = static_cast<char*>(malloc(static_cast<size_t>(w) * h * 4 + 1));
+  if (!image || !rows || !pixels) png_longjmp(png, 1);
+  for (size_t y = 0; y < h; y++) rows[y] = image + y * w * channels;
+  png_read_image(png, rows);
+  png_read_end(png, nullptr);
+  unsigned char* out = reinterpret_cast<unsigned char*>(pixels);
+  if (channels == 4) {
+    memcpy(out, image, static_cast<size_t>(w) * h * 4);
+  } else {
+    const unsigned char* in = image;
+    for (size_t i = 0; i < static_cast<size_t>(w) * h; i++, in += 3, out += 4) {
+      out[0] = in[0];
+      out[1] = in[1];
+      out[2] = in[2];
+      out[3] = 0;
+    }
+  }
+  char* result = pixels;
+  free(image);
+  free(rows);
+  png_destroy_read_struct(&png, &info, nullptr);
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
+  return result;
+}
+
+void stdloadPngRelease(char* pixels) { free(pixels); }
+
+char* stdmakePng(const char* pixels, int* length, int width, int height, int alpha) {
+  if (!pixels || width <= 0 || height <= 0 || !imgsizeok(width, height)) return nullptr;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, mpng_error, mpng_warning);
+  if (!png) return nullptr;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return nullptr;
+  }
+  PngWriter writer = {nullptr, 0, 0};
+  png_bytep* volatile rows = nullptr;
+  unsigned char* volatile image = nullptr;
+  if (setjmp(png_jmpbuf(png))) {
+    free(rows);
+    free(image);
+    mpng_writer_release(&writer);
+    png_destroy_write_struct(&png, &info);
+    return nullptr;
+  }
+  if (!mpng_writer_init(&writer)) png_longjmp(png, 1);
+  png_set_write_fn(png, &writer, mpng_write_data, mpng_flush_data);
+  png_set_IHDR(png, info, width, height, 8, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  size_t channels = alpha ? 4 : 3;
+  size_t rowbytes = static_cast<size_t>(width) * channels;
+  image = static_cast<unsigned char*>(malloc(rowbytes * height));
+  rows = static_cast<png_bytep*>(malloc(static_cast<size_t>(height) * sizeof(png_bytep)));
+  if (!image || !rows) png_longjmp(png, 1);
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(pixels);
+  for (int y = 0; y < height; y++) {
+    unsigned char* row = image + y * rowbytes;
+    rows[y] = row;
+    if (alpha) {
+      memcpy(row, in, rowbytes);
+      in += rowbytes;
+    } else {
+      for (int x = 0; x < width; x++, in += 4, row += 3) memcpy(row, in, 3);
+    }
+  }
+  png_set_rows(png, info, rows);
+  png_write_png(png, info, PNG_TRANSFORM_BGR, nullptr);
+  if (writer.length > INT32_MAX) png_longjmp(png, 1);
+  png_destroy_write_struct(&png, &info);
+  free(rows);
+  free(image);
+  *length = static_cast<int>(writer.length);
+  return reinterpret_cast<char*>(writer.buffer);
+}
+
+void stdmakePngRelease(char* png) { free(png); }

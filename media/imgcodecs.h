@@ -1,0 +1,89 @@
+// Image codecs: BMP reader, PNG, GIF and JPEG readers and writers.
+//
+// They know nothing of the language: bytes in, a pixel buffer out, or the
+// reverse. A pixel buffer holds width x height pixels, rows top-down, four
+// bytes a pixel in the order B, G, R, A (the bitmap layout).
+#ifndef NYD_IMGCODECS_H
+#define NYD_IMGCODECS_H
+
+#include <cstdint>
+
+class Memory;
+class Prodbuffer;
+struct GifColorType;
+
+// The largest image a decoder makes, in pixels. Bitmaps count their bytes in
+// an int, so the default is the most that fits; tests and fuzz targets may
+// lower it to keep hostile headers cheap.
+extern int64_t imgmaxpixels;
+// True when a width x height image is not negative and within imgmaxpixels.
+bool imgsizeok(int64_t width, int64_t height);
+
+// BMP (uncompressed 1, 8, 24 and 32 bits): a new buffer (delete[]) or null.
+char* stdloadBmp(const char* data, int length, int* width, int* height, Memory* m);
+
+// PNG over libpng, in memory. stdloadPng accepts 8-bit RGB and RGBA after
+// expansion (palettes and transparency expand); RGB pixels get alpha 0.
+char* stdloadPng(const char* data, int length, int* width, int* height);
+void stdloadPngRelease(char* pixels);
+// A PNG file of the pixels, RGBA when alpha is not 0, else RGB; null on
+// failure. Release the result with stdmakePngRelease.
+char* stdmakePng(const char* pixels, int* length, int width, int height, int alpha);
+void stdmakePngRelease(char* png);
+
+// GIF over giflib, in memory.
+// One image of an animation, with its placement and timing.
+class GifImage {
+ public:
+  int left, top, width, height;
+  char* pixels;  // width x height x 4 bytes, owned
+  int key;       // 0xRRGGBB of the transparent pixels, -1 for none
+  int delay;     // hundredths of a second, -1 for none
+  int disposal;  // 0..7, -1 for none
+  GifImage* next;
+  // Links itself behind prev (when not null). pixels is null when the
+  // buffer could not be had.
+  GifImage(GifImage* prev, int left, int top, int width, int height, int key, int delay, int disposal);
+  ~GifImage();  // deletes the images behind it too
+  GifImage(const GifImage&) = delete;
+  GifImage& operator=(const GifImage&) = delete;
+};
+
+class GifPict {
+ public:
+  int width, height;  // the screen
+  int background;     // 0xRRGGBB
+  GifImage* first;
+  GifPict(int width, int height, int background);
+  ~GifPict();
+  GifPict(const GifPict&) = delete;
+  GifPict& operator=(const GifPict&) = delete;
+};
+
+// Every image painted in order on one screen-sized canvas (delete[]).
+char* stdloadGif(Memory* m, const char* data, int length, int* width, int* height);
+// The images kept apart; null on failure.
+GifPict* stdloadGifAnimated(Memory* m, const char* data, int length);
+// Appends a GIF of one image to out. bits is 1..8; palette, when not null,
+// holds 2^bits entries R, G, B; else the colours are chosen by median cut.
+// Nothing is written on failure.
+void stdmakeGif(Memory* m, Prodbuffer* out, const char* pixels, int width, int height, int bits, int interlace,
+                const unsigned char* palette);
+
+// Median cut over a 5-bit-per-channel histogram. *colors is the wanted count
+// (1..256) and comes back as the count made; 1 on success, 0 on failure.
+int QuantizeBuffer(int width, int height, int* colors, const unsigned char* pixels, int stride, int step, int red,
+                   int green, int blue, unsigned char* out, GifColorType* map);
+// Each pixel to the index of its nearest map entry.
+void ProjectBuffer(int width, int height, int colors, const unsigned char* pixels, int stride, int step, int red,
+                   int green, int blue, unsigned char* out, const GifColorType* map);
+int ProjectColor(int r, int g, int b, int colors, const GifColorType* map);
+
+// JPEG over libjpeg (version-62 interface).
+// A new buffer (delete[]) or null; RGB and greyscale images are read, alpha
+// 255. Errors print "jpg_error_exit".
+char* stdloadJpg(const char* data, int length, int* width, int* height);
+// Replaces out's content with a JPEG of the pixels; out is empty on failure.
+void stdmakeJpg(Memory* m, Prodbuffer* out, const char* pixels, int width, int height, int quality);
+
+#endif
