@@ -45,10 +45,12 @@ void Mp3decode::process(const char* bytes, int n) {
   unsigned char* in = reinterpret_cast<unsigned char*>(const_cast<char*>(bytes));
   size_t len = static_cast<size_t>(n);
   // The decoder takes the input once, then is asked again with none until it
-  // stops producing: a frame may come out with no samples (a layer III frame
-  // whose reservoir is missing), so only two empty answers in a row end it.
+  // stops producing. A frame may come out with no samples (a tag frame, the
+  // first header, a layer III frame whose reservoir is missing), which looks
+  // like a request for more input: only a run of empty answers ends the call.
+  // Asking again when input is missing changes nothing.
   int empty = 0;
-  while (empty < 2) {
+  while (empty < 32) {
     memset(&info, 0, sizeof info);
     int r = hip_decode1_headers(hip, len ? in : nullptr, len, left, right, &info);
     len = 0;

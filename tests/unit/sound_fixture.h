@@ -76,8 +76,7 @@ class SoundTest : public NativeTest {
   }
 
   static std::string fixture(const std::string& name) {
-    std::string path = __FILE__;
-    path = path.substr(0, path.find_last_of('/')) + "/fixtures/sound/" + name;
+    std::string path = std::string(NYD_TEST_FIXTURES) + "/sound/" + name;
     std::ifstream f(path, std::ios::binary);
     EXPECT_TRUE(f.good()) << path;
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
