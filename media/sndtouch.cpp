@@ -20,12 +20,22 @@ int16_t sndtsample(float f) {
   return static_cast<int16_t>(v);
 }
 
+// Beyond these SoundTouch never stops producing (a tempo near zero, a
+// pitch far up) or writes outside its buffers (a pitch far down); NaN is no
+// change.
+static float limit(float v, float low, float high) {
+  if (!(v == v)) return 0;
+  return v < low ? low : (v > high ? high : v);
+}
+static float tempolimit(float change) { return limit(change, -95.0f, 5000.0f); }
+static float pitchlimit(float semitones) { return limit(semitones, -60.0f, 60.0f); }
+
 SNDtouch::SNDtouch(int stereoflag, float tempo, float pitch, int quickseek, int antialias)
     : stereo(stereoflag), fbuf(), sbuf(), st(new SoundTouch()) {
   st->setSampleRate(44100);
   st->setChannels(stereo ? 2 : 1);
-  st->setTempoChange(tempo);
-  st->setPitchSemiTones(pitch);
+  st->setTempoChange(tempolimit(tempo));
+  st->setPitchSemiTones(pitchlimit(pitch));
   st->setRateChange(0);
   st->setSetting(SETTING_USE_QUICKSEEK, quickseek);
   st->setSetting(SETTING_USE_AA_FILTER, antialias);
@@ -33,8 +43,8 @@ SNDtouch::SNDtouch(int stereoflag, float tempo, float pitch, int quickseek, int 
 
 SNDtouch::~SNDtouch() { delete st; }
 
-void SNDtouch::setpitch(float semitones) { st->setPitchSemiTones(semitones); }
-void SNDtouch::settempo(float change) { st->setTempoChange(change); }
+void SNDtouch::setpitch(float semitones) { st->setPitchSemiTones(pitchlimit(semitones)); }
+void SNDtouch::settempo(float change) { st->setTempoChange(tempolimit(change)); }
 
 int SNDtouch::feed(const char* bytes, int n) {
   int samples = n < 2048 ? n / 2 : 1024;

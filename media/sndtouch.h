@@ -12,6 +12,8 @@ namespace soundtouch {
 class SoundTouch;
 }
 
+// The tempo change is kept within -95..5000 % and the pitch within -60..60
+// semitones.
 class SNDtouch {
  public:
   SNDtouch(int stereo, float tempo, float pitch, int quickseek, int antialias);

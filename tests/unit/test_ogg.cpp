@@ -99,6 +99,15 @@ TEST_F(OggTest, BadInput) {
   // Quality -2 is refused by the encoder; the stereo flag may be nil.
   EXPECT_EQ(NIL, call("oggeCreate", {I(1), I(44100), I(-2)}));
   EXPECT_NE(NIL, call("oggeCreate", {NIL, I(44100), I(10)}));
+  // Rates that make no sense go to libvorbis as they are.
+  for (int rate : {0, -1, 1, 0x3fffffff}) {
+    uint32_t e = call("oggeCreate", {I(1), I(rate), I(4)});
+    if (e != NIL) {
+      process("oggeProcess", e, sine(3000, 2, 440, 44100));
+      finish("oggeDestroy", e);
+    }
+    m->drop(1);
+  }
   // A truncated stream gives what it holds.
   std::string stream = fixture("tone22.ogg");
   for (size_t cut : {size_t(60), stream.size() / 2, stream.size() - 1}) {
