@@ -120,7 +120,7 @@ void Oggencode::drain() {
 }
 
 static float sample(const char* p) {
-  return static_cast<float>(static_cast<int16_t>((static_cast<unsigned char>(p[0])) | (p[1] << 8))) / 32768.0f;
+  return static_cast<float>(static_cast<int16_t>((static_cast<unsigned char>(p[0])) | (static_cast<unsigned char>(p[1]) << 8))) / 32768.0f;
 }
 
 void Oggencode::encode(const char* bytes, int n) {

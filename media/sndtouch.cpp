@@ -10,7 +10,7 @@ using soundtouch::BPMDetect;
 using soundtouch::SoundTouch;
 
 static float insample(const char* p) {
-  return static_cast<float>(static_cast<int16_t>(static_cast<unsigned char>(p[0]) | (p[1] << 8))) / 32768.0f;
+  return static_cast<float>(static_cast<int16_t>(static_cast<unsigned char>(p[0]) | (static_cast<unsigned char>(p[1]) << 8))) / 32768.0f;
 }
 
 int16_t sndtsample(float f) {
@@ -58,10 +58,10 @@ void SNDtouch::drain() {
   unsigned k;
   while ((k = st->receiveSamples(fbuf, 1024)) > 0) {
     int count = static_cast<int>(stereo ? 2 * k : k);
+    for (int i = 0; i < count; i++) sbuf[i] = sndtsample(fbuf[i]);
     for (int i = 0; i < count; i++) {
-      int16_t s = sndtsample(fbuf[i]);
-      out.addchar(static_cast<char>(s & 255));
-      out.addchar(static_cast<char>((s >> 8) & 255));
+      out.addchar(static_cast<char>(sbuf[i] & 255));
+      out.addchar(static_cast<char>((sbuf[i] >> 8) & 255));
     }
   }
 }

@@ -94,7 +94,7 @@ class SoundTest : public NativeTest {
   static std::vector<int> samples(const std::string& bytes) {
     std::vector<int> v;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-      v.push_back(static_cast<int16_t>(static_cast<unsigned char>(bytes[i]) | (bytes[i + 1] << 8)));
+      v.push_back(static_cast<int16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
     return v;
   }
   // frames of a sine (every channel the same tone, a little shifted).
