@@ -5,9 +5,24 @@
 #include <soundtouch/SoundTouch.h>
 
 #include <exception>
+#if defined(__SSE__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
 
 using soundtouch::BPMDetect;
 using soundtouch::SoundTouch;
+
+// The SoundTouch library is built to flush denormal floats to zero and
+// switches that on for the whole process when it is loaded, before any code
+// of ours runs. The language's floats need IEEE denormals (nil read as a
+// float is one), so the switch is put back as soon as this file is
+// initialised, which is after the library's loading.
+#if defined(__SSE__) || defined(_M_X64)
+static const bool denormalskept = [] {
+  _mm_setcsr(_mm_getcsr() & ~0x8040u);  // flush-to-zero and denormals-are-zero off
+  return true;
+}();
+#endif
 
 static float insample(const char* p) {
   return static_cast<float>(static_cast<int16_t>(static_cast<unsigned char>(p[0]) | (static_cast<unsigned char>(p[1]) << 8))) / 32768.0f;

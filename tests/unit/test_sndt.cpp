@@ -37,6 +37,16 @@ TEST(SndtSample, ClippedConversion) {
   for (auto& c : cases) EXPECT_EQ(c.s, sndtsample(c.f)) << c.f;
 }
 
+TEST_F(SndtTest, DenormalFloatsSurviveTheLibrary) {
+  // Loading SoundTouch must not leave denormals flushed to zero.
+  std::string in = sine(3000, 1, 440, 44100, 8000);
+  stretch(0, 10, 1, in);
+  volatile float tiny = std::numeric_limits<float>::denorm_min();
+  volatile float one = 1.0f;
+  EXPECT_NE(0.0f, tiny * one);
+  EXPECT_GT(1.0f / tiny, 1e38f);
+}
+
 TEST_F(SndtTest, OutputLengthFollowsTheTempo) {
   for (int stereo : {0, 1}) {
     int channels = stereo ? 2 : 1;
