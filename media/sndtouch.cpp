@@ -5,8 +5,6 @@
 #include <soundtouch/SoundTouch.h>
 
 #include <exception>
-#if defined(__SSE__) || defined(_M_X64)
-#endif
 
 using soundtouch::BPMDetect;
 using soundtouch::SoundTouch;
