@@ -61,7 +61,11 @@ int cursorCreate(void* context) {
     }
   }
   int k = w->startX(nullptr);
-  if (k) return k;
+  if (k) {
+    // The interpreter checks the stack before the code: one result stays.
+    natresult(m, 1, NIL);
+    return k;
+  }
   Display* d = w->display;
   Window root = RootWindow(d, w->screen);
   Pixmap sp = XCreateBitmapFromData(d, root, reinterpret_cast<char*>(source), CURSOR_SIDE, CURSOR_SIDE);
@@ -78,13 +82,17 @@ int cursorCreate(void* context) {
   CursorObj* c = static_cast<CursorObj*>(malloc(sizeof(CursorObj)));
   if (!c) {
     XFreeCursor(d, id);
+    natresult(m, 1, NIL);
     return MTLERR_OM;
   }
   c->id = id;
   c->display = d;
   m->drop(1);
   k = m->pushExternal(c, cursorForget);
-  if (k) cursorForget(m, c);
+  if (k) {
+    cursorForget(m, c);
+    m->push(NIL);
+  }
   return k;
 }
 
