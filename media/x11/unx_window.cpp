@@ -94,6 +94,16 @@ int Nydwindow::startX(const char* name) {
   return 0;
 }
 
+void Nydwindow::leaveloop() {
+  if (!display || !m->winutil) return;
+  Unxhook* hook = m->winutil->getunxhook();
+  hook->fd_delete(ConnectionNumber(display));
+  if (hook->pendinguser == this) {
+    hook->pendingevents = nullptr;
+    hook->pendinguser = nullptr;
+  }
+}
+
 // ---- info blocks ----
 
 Display* _windowGetDisplay(Nydwindow* w, uint32_t win) { return infoblock(win) ? w->display : nullptr; }
@@ -237,13 +247,6 @@ void nydwindowRelease(void* obj) {
   if (!w) return;
   if (xerrorterm == w->m->term) xerrorterm = nullptr;
   // The connection stays open, but the loop must not call into a freed object.
-  if (w->display && w->m->winutil) {
-    Unxhook* hook = w->m->winutil->getunxhook();
-    hook->fd_delete(ConnectionNumber(w->display));
-    if (hook->pendinguser == w) {
-      hook->pendingevents = nullptr;
-      hook->pendinguser = nullptr;
-    }
-  }
+  w->leaveloop();
   delete w;
 }

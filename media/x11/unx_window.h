@@ -78,6 +78,8 @@ class Nydwindow {
   // Opens the display connection once (display name null: DISPLAY). 0 or -1.
   int startX(const char* name);
   static int gettime();
+  // Takes the connection off the event loop (the connection stays open).
+  void leaveloop();
 
   // Handles one event already taken from the queue; the wheel steps it
   // carries are summed for the caller to report.

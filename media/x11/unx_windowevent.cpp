@@ -27,6 +27,12 @@ int keycode(XKeyEvent* e) {
 int x11Event(int, void* user, int) {
   Nydwindow* w = static_cast<Nydwindow*>(user);
   if (!w->display) return 0;
+  if (w->m->stopped) {
+    // No callback can run any more: the connection leaves the loop, which
+    // then ends once nothing else is left to wait for.
+    w->leaveloop();
+    return 0;
+  }
   XFlush(w->display);
   w->wheel = 0;
   while (XPending(w->display)) {
