@@ -53,8 +53,7 @@ void Nydwindow::flushwheel() {
 }
 
 void Nydwindow::handleevent(XEvent* ev) {
-  Window id = ev->type == ConfigureNotify ? ev->xconfigure.window : ev->xany.window;
-  if (ev->type == ConfigureNotify) id = ev->xconfigure.event;
+  Window id = ev->type == ConfigureNotify ? ev->xconfigure.event : ev->xany.window;
   uint32_t win = windowvalue(this, id);
   if (win == NIL) return;
   switch (ev->type) {

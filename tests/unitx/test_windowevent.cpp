@@ -70,6 +70,8 @@ TEST_F(EventTest, KeysGiveCharactersOrKeysyms) {
   mapkey(XK_eacute);
   mapkey(XK_ydiaeresis);
   nat("windowFocus", {win});
+  // The focus request and the synthetic keys travel on two connections.
+  XSync(nw->display, False);
   struct {
     KeySym sym;
     int code;
