@@ -6,7 +6,7 @@
 #include "memory.h"
 #include "util.h"
 
-static const char* const bitmapname[] = {"Bitmap", "Window", "Font"};
+static const char* const bitmapname[] = {nullptr, nullptr, nullptr};
 static const NATIVEVAL bitmapval[] = {0, 0, 0};
 static const int bitmapcode[] = {CODE_TYPE, CODE_TYPE, CODE_TYPE};
 static const char* const bitmaptype[] = {"Bitmap", "Window", "Font"};

@@ -2,6 +2,8 @@
 # Builds and tests the VM three ways: a normal build, the heap stress mode
 # (a full collection before every allocation, freed blocks poisoned) and
 # AddressSanitizer + UndefinedBehaviorSanitizer. Then runs the fuzzers briefly.
+# The display tests start their own Xvfb and stop it afterwards (a test
+# fixture, see tests/CMakeLists.txt), so ctest alone runs them anywhere.
 set -e
 cd "$(dirname "$0")/.."
 JOBS=$(nproc)
