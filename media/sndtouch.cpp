@@ -4,6 +4,7 @@
 #include <soundtouch/BPMDetect.h>
 #include <soundtouch/SoundTouch.h>
 
+#include <cstdint>
 #include <exception>
 
 using soundtouch::BPMDetect;
@@ -81,6 +82,9 @@ void SNDtouch::flush() {
 
 float sndtbpm(const char* bytes, int n, int stereo, int rate) {
   int channels = stereo ? 2 : 1;
+  // The detector sizes its windows from 60 x rate in an int: past that it
+  // fails an assertion instead of throwing.
+  if (rate > INT32_MAX / 60) return 0;
   // The detector refuses rates it cannot decimate by throwing.
   try {
     BPMDetect bpm(channels, rate);

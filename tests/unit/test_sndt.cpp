@@ -136,6 +136,9 @@ TEST_F(SndtTest, TempoDetection) {
   EXPECT_EQ(NIL, call("sndtBpm", {NIL, I(0), I(rate)}));
   m->drop(1);
   for (int bad : {0, -44100, 100}) EXPECT_EQ(NIL, bpm(pcm(v), I(0), I(bad))) << bad;
+  // Rates so high that the detector's window arithmetic overflows an int
+  // (the largest language int among them) must not stop the process.
+  for (int high : {35791395, 500000000, 1073741823}) EXPECT_EQ(NIL, bpm(pcm(v), I(0), I(high))) << high;
 }
 
 TEST_F(SndtTest, ForgetTrace) {
