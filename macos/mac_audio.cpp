@@ -127,6 +127,7 @@ int Audio::PlayStop() {
     }
     pthread_join(pump, nullptr);
     pumprunning = false;
+    pipeBw = -1;  // the pump has closed it
   } else {
     closefd(&pipeBw);
   }

@@ -57,5 +57,4 @@ void Audio::InternalBuffer() {
   }
   // The IO procedure reads the end of pipe B and plays silence from there.
   close(out);
-  pipeBw = -1;
 }
