@@ -34,9 +34,10 @@ struct Handed {
   float* array;
   bool orphan;
 };
+// Never destroyed: OpenGL may still hold an array while the process ends.
 std::unordered_map<void*, Handed>& handed() {
-  static std::unordered_map<void*, Handed> h;
-  return h;
+  static auto* h = new std::unordered_map<void*, Handed>();
+  return *h;
 }
 
 void letgo(const Handed& h) {
