@@ -1,5 +1,5 @@
 # Entry points; the real work is in scripts/ and CMake.
-.PHONY: deps build demo test bench clean
+.PHONY: deps build demo demo-window test bench clean
 
 deps:
 	sh scripts/install-deps.sh
@@ -10,6 +10,10 @@ build: deps
 
 demo: build
 	NYD_HOME=$(CURDIR)/demo build/normal/nydcon
+
+# The windowed demo, on the display that DISPLAY names.
+demo-window: build
+	NYD_HOME=$(CURDIR)/demo/window build/normal/nydx
 
 test: deps
 	sh scripts/test-all.sh

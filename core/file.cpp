@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstdarg>
 
+#include <sys/stat.h>
+
 #include "filesystem.h"
 #include "growformat.h"
 
@@ -21,6 +23,13 @@ int File::open(const char* path, const char* mode, bool makedirs) {
   stream = fopen(real, mode);
   if (!stream && makedirs && FileSystem::checkwritedir(real) == 0) stream = fopen(real, mode);
   delete[] real;
+  // A directory opens for reading here, and its size reads as a huge
+  // offset: it is not a file.
+  struct stat st;
+  if (stream && fstat(fileno(stream), &st) == 0 && S_ISDIR(st.st_mode)) {
+    fclose(stream);
+    stream = nullptr;
+  }
   return stream ? 0 : -1;
 }
 

@@ -1,5 +1,127 @@
-// Ogg Vorbis stream natives.
+// Ogg Vorbis stream natives: a decoder over a whole stream and an encoder
+// fed in pieces, both in external blocks.
 #include "ogg_natives.h"
 
-int nydoggInit(void*, Memory*, void**) { return 0; }
+#include <cstdint>
+
+#include "compiler.h"
+#include "oggcodec.h"
+#include "stdlib_native.h"
+#include "stream_slice.h"
+#include "terminal.h"
+#include "util.h"
+
+static void oggForget(Memory* m, void* obj) {
+  m->term->printf(4, "Forget ogg %d\n", static_cast<int>(reinterpret_cast<intptr_t>(obj)));
+  delete static_cast<Oggsrc*>(obj);
+}
+
+static void oggeForget(Memory* m, void* obj) {
+  m->term->printf(4, "Forget ogge %d\n", static_cast<int>(reinterpret_cast<intptr_t>(obj)));
+  delete static_cast<Oggencode*>(obj);
+}
+
+// [decoder, channels, rate, total]; the last three are -1 when the stream
+// cannot be opened.
+static int oggCreate(void* context) {
+  Memory* m = NATMEM(context);
+  uint32_t data = m->get(0);
+  if (!ISVALPNT(data)) return 0;
+  Oggsrc* s = new Oggsrc(STRSTART(VALTOPNT(data)), static_cast<int>(STRLEN(VALTOPNT(data))));
+  if (!s->opened()) m->term->printf(4, "##Ogg : could not initiate Ogg context\n");
+  int k = streampushobject(m, s, oggForget);
+  if (k) {
+    if (k == MTLERR_OM) delete s;
+    return k;
+  }
+  if ((k = m->push(INTTOVAL(s->channels))) || (k = m->push(INTTOVAL(s->rate))) ||
+      (k = m->push(INTTOVAL(s->total))) || (k = m->deftab(4)))
+    return k;
+  return natresult(m, 2, m->get(0));
+}
+
+static int oggRead(void* context) {
+  Memory* m = NATMEM(context);
+  Oggsrc* s = static_cast<Oggsrc*>(streamobject(m->get(1)));
+  if (!s || !s->opened()) return natresult(m, 2, NIL);
+  uint32_t count = m->get(0);
+  Prodbuffer out;
+  if (count != NIL && VALTOINT(count) >= 1) s->read(VALTOINT(count), &out);
+  // The end of the stream gives "", not nil.
+  int k = m->pushbinary(out.getstart(), out.getsize());
+  if (k) return k;
+  return natresult(m, 3, m->get(0));
+}
+
+static int oggDestroy(void* context) {
+  Memory* m = NATMEM(context);
+  uint32_t w = m->get(0);
+  Oggsrc* s = static_cast<Oggsrc*>(streamobject(w));
+  if (s) {
+    streamclear(w);
+    delete s;
+  }
+  return natresult(m, 1, NIL);
+}
+
+static int oggeCreate(void* context) {
+  Memory* m = NATMEM(context);
+  int quality = VALTOINT(m->pull());
+  int rate = VALTOINT(m->pull());
+  uint32_t flag = m->pull();
+  Oggencode* e = new Oggencode();
+  if (e->begin(flag != NIL && VALTOINT(flag) != 0, rate, quality)) {
+    delete e;
+    return m->push(NIL);
+  }
+  int k = streampushobject(m, e, oggeForget);
+  if (k == MTLERR_OM) delete e;
+  return k;
+}
+
+static void oggefeed(void* obj, const char* bytes, int n) { static_cast<Oggencode*>(obj)->encode(bytes, n); }
+static Prodbuffer* oggeout(void* obj) { return &static_cast<Oggencode*>(obj)->out; }
+
+static int oggeProcess(void* context) { return streamprocess(NATMEM(context), oggefeed, oggeout); }
+
+static int oggeDestroy(void* context) {
+  Memory* m = NATMEM(context);
+  uint32_t w = m->get(0);
+  Oggencode* e = static_cast<Oggencode*>(streamobject(w));
+  if (!e) return natresult(m, 1, NIL);
+  e->encode(nullptr, 0);
+  // The block stays on the stack while the result is made; blocks never move.
+  int k = streamresult(m, 1, &e->out);
+  streamclear(w);
+  delete e;
+  return k;
+}
+
+static const char* const oggname[] = {
+    nullptr, "oggCreate", "oggRead", "oggDestroy", nullptr, "oggeCreate", "oggeProcess", "oggeDestroy",
+};
+static const NATIVEVAL oggval[] = {
+    0,
+    NATIVEFUN(oggCreate),
+    NATIVEFUN(oggRead),
+    NATIVEFUN(oggDestroy),
+    0,
+    NATIVEFUN(oggeCreate),
+    NATIVEFUN(oggeProcess),
+    NATIVEFUN(oggeDestroy),
+};
+static const int oggcode[] = {CODE_TYPE, 1, 2, 1, CODE_TYPE, 3, 4, 1};
+static const char* const oggtype[] = {
+    "Ogg", "fun[S][Ogg I I I]", "fun[Ogg I]S", "fun[Ogg]Ogg", "Ogge", "fun[I I I]Ogge", "fun[Ogge S I I]S", "fun[Ogge]S",
+};
+
+static_assert(sizeof oggname / sizeof oggname[0] == 8, "8 Ogg natives");
+static_assert(sizeof oggval / sizeof oggval[0] == 8, "one value per name");
+static_assert(sizeof oggcode / sizeof oggcode[0] == 8, "one code per name");
+static_assert(sizeof oggtype / sizeof oggtype[0] == 8, "one type per name");
+
+int nydoggInit(void*, Memory* m, void**) {
+  return m->util->compiler->addnative(8, oggname, oggval, oggcode, oggtype, m);
+}
+
 void nydoggRelease(void*) {}

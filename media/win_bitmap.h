@@ -137,6 +137,12 @@ class Nydbitmap {
                int key);
   void scale(Nydbitmap* src);
 
+  // The display image, made once over the pixels: 0, or -1 when there is no
+  // display or no image could be made.
+  int requireDib();
+  // Copies a rectangle to a window of the display (X window id).
+  void blit(unsigned long window, int x, int y, int sx, int sy, int w, int h);
+
   // Colour spaces and channel buffers (index 0 red, 1 green, 2 blue).
   void rgb2yuv();
   void yuv2rgb();

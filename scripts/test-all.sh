@@ -1,7 +1,10 @@
 #!/bin/sh
 # Builds and tests the VM three ways: a normal build, the heap stress mode
 # (a full collection before every allocation, freed blocks poisoned) and
-# AddressSanitizer + UndefinedBehaviorSanitizer. Then runs the fuzzers briefly.
+# AddressSanitizer + UndefinedBehaviorSanitizer; then the tests where threads
+# meet (nydmac's sound output) under ThreadSanitizer, and the fuzzers briefly.
+# The display tests start their own Xvfb and stop it afterwards (a test
+# fixture, see tests/CMakeLists.txt), so ctest alone runs them anywhere.
 set -e
 cd "$(dirname "$0")/.."
 JOBS=$(nproc)
@@ -12,6 +15,7 @@ configure() {  # dir, extra cmake args
 configure build/normal -DCMAKE_BUILD_TYPE=RelWithDebInfo
 configure build/stress -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNYD_GC_STRESS=ON
 configure build/asan -DCMAKE_BUILD_TYPE=Debug -DNYD_SANITIZE=ON -DNYD_GC_STRESS=ON
+configure build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNYD_TSAN=ON
 
 status=0
 run() {  # name, dir, env...
@@ -23,6 +27,9 @@ run() {  # name, dir, env...
 run normal build/normal
 run stress build/stress NYD_GCSTRESS=1
 run sanitizers build/asan ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+echo "==== threads"
+ninja -C build/tsan -j "$JOBS" mac_tests nydmac
+if ! TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -j "$JOBS" --output-on-failure -R '^mac'; then status=1; fi
 if [ -x scripts/fuzz.sh ]; then scripts/fuzz.sh || status=1; fi
 if [ $status -eq 0 ]; then echo "all configurations passed"; else echo "some configuration failed"; fi
 exit $status

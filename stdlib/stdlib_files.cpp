@@ -190,6 +190,10 @@ char* resolvelogic(FileSystem* fs, const char* p) { return fs->getlogicpath(p); 
 char* resolvereal(FileSystem* fs, const char* p) { return fs->getrealpath(p, 2); }
 char* resolvefull(FileSystem* fs, const char* p) { return fs->getfullpath(p); }
 
+int stdlib_logicpath(void* context) { return pathnative<resolvelogic>(context); }
+int stdlib_realpath(void* context) { return pathnative<resolvereal>(context); }
+int stdlib_fullpath(void* context) { return pathnative<resolvefull>(context); }
+
 int stdlib_dirfrompath(void* context) {
   Memory* m = NATMEM(context);
   uint32_t path = m->get(0);
@@ -383,16 +387,16 @@ const NATIVEVAL stdlibfileval[] = {
     NATIVEFUN(stdlib_setcurrentdir),
     NATIVEFUN(stdlib_getcurrentdir),
     NATIVEFUN(stdlib_mount),
-    NATIVEFUN(pathnative<resolvelogic>),
+    NATIVEFUN(stdlib_logicpath),
     NATIVEFUN(stdlib_dirfrompath),
     NATIVEFUN(stdlib_fileinfo_timewrite),
     NATIVEFUN(stdlib_copyfile),
     NATIVEFUN(stdlib_fileset_timewrite),
-    NATIVEFUN(pathnative<resolvereal>),
+    NATIVEFUN(stdlib_realpath),
     NATIVEFUN(stdlib_filedelete),
     NATIVEFUN(stdlib_dirdelete),
     static_cast<NATIVEVAL>(NIL),
-    NATIVEFUN(pathnative<resolvefull>),
+    NATIVEFUN(stdlib_fullpath),
 };
 const int stdlibfilecode[] = {1, 2, 1, 1, 1, 1, 2, 1, 0, 2, 1, 1, 1, 2, 2, 1, 1, 1, CODE_VAR, 1};
 const char* const stdlibfiletype[] = {

@@ -176,6 +176,10 @@ int closenative(void* context) {
   return 0;
 }
 
+int tcpserverDestroy(void* context) { return closenative<_tcpserverKill>(context); }
+int tcpClose(void* context) { return closenative<_tcpKill>(context); }
+int udpDestroy(void* context) { return closenative<_udpKill>(context); }
+
 // tcpCbRead and tcpCbWrite.
 template <int Slot>
 int setcallback(void* context) {
@@ -185,6 +189,9 @@ int setcallback(void* context) {
   if (conn != NIL) m->tabset(VALTOPNT(conn), Slot, cb);
   return 0;
 }
+
+int tcpCbRead(void* context) { return setcallback<TCP_READ>(context); }
+int tcpCbWrite(void* context) { return setcallback<TCP_WRITE>(context); }
 
 int tcpSend(void* context) {
   Memory* m = static_cast<Sockets*>(context)->m;
@@ -287,20 +294,20 @@ const NATIVEVAL socketsval[] = {
     0,
     0,
     NATIVEFUN(tcpserverCreate),
-    NATIVEFUN(closenative<_tcpserverKill>),
+    NATIVEFUN(tcpserverDestroy),
     NATIVEFUN(tcpRemoteAddr),
     NATIVEFUN(tcpRemoteIp),
     NATIVEFUN(tcpRemotePort),
-    NATIVEFUN(closenative<_tcpKill>),
-    NATIVEFUN(setcallback<TCP_READ>),
-    NATIVEFUN(setcallback<TCP_WRITE>),
+    NATIVEFUN(tcpClose),
+    NATIVEFUN(tcpCbRead),
+    NATIVEFUN(tcpCbWrite),
     NATIVEFUN(tcpSend),
     NATIVEFUN(tcpOpen),
     NATIVEFUN(_gethostname),
     NATIVEFUN(_gethostbyname),
     0,
     NATIVEFUN(udpCreate),
-    NATIVEFUN(closenative<_udpKill>),
+    NATIVEFUN(udpDestroy),
     NATIVEFUN(udpSendTo),
 };
 const int socketscode[] = {CODE_TYPE, CODE_TYPE, 2, 1, 1, 1, 1, 1, 2, 2, 3, 1, 0, 1, CODE_TYPE, 2, 1, 3};

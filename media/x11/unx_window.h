@@ -1,8 +1,136 @@
-// X11 windows.
+// X11 windows: the window library's object, window values and their info
+// blocks, and the natives table `windowname`.
+//
+// A window value is a 13-slot table: slot 0 the info block (nil once the
+// window is killed), slots 1-12 the callbacks. The info block is a raw block
+// of six 32-bit words: display marker, X window id, GC marker, creation
+// flags, father window id (pop-ups), GL marker. Machine pointers do not fit
+// in those words: the one display and GC live in the Nydwindow, GL contexts
+// in its side table keyed by window id; the markers say "present" (1) or
+// "absent" (0).
 #ifndef NYD_UNX_WINDOW_H
 #define NYD_UNX_WINDOW_H
 
+#include <cstdint>
+#include <unordered_map>
+
 class Memory;
+struct _XDisplay;
+struct _XGC;
+struct __GLXcontextRec;
+union _XEvent;
+
+// Window value slots.
+constexpr int WIN_INFO = 0;
+constexpr int WIN_CBCLICK = 1;
+constexpr int WIN_CBUNCLICK = 2;
+constexpr int WIN_CBMOUSEMOVE = 3;
+constexpr int WIN_CBPAINT = 4;
+constexpr int WIN_CBMOVE = 5;
+constexpr int WIN_CBSIZE = 6;
+constexpr int WIN_CBDESTROY = 7;
+constexpr int WIN_CBCLOSE = 8;
+constexpr int WIN_CBKEYDOWN = 9;
+constexpr int WIN_CBKEYUP = 10;
+constexpr int WIN_CBWHEEL = 11;
+constexpr int WIN_CBDCLICK = 12;
+constexpr int WIN_SLOTS = 13;
+
+// Info block words.
+constexpr int WINFO_DISPLAY = 0;
+constexpr int WINFO_HWND = 1;
+constexpr int WINFO_GC = 2;
+constexpr int WINFO_FLAGS = 3;
+constexpr int WINFO_FATHER = 4;
+constexpr int WINFO_GL = 5;
+constexpr int WINFO_WORDS = 6;
+
+// Creation flags.
+constexpr int WINDOW_RESIZE_FLAG = 1;
+constexpr int CHILD_BORDER_FLAG = 4;
+constexpr int WINDOW_GL_FLAG = 8;
+
+constexpr int DCLICK_MS = 500;
+
+typedef int (*WINCLOCK)();
+
+class Nydwindow {
+ public:
+  _XDisplay* display;  // null until startX
+  int screen;
+  void* visual;  // the default screen's Visual
+  int depth;
+  _XGC* gc;
+  int unused;
+  Memory* m;
+  int windowkind;  // extroot kind of window values
+  int lastpress;   // ms of the last press of button 1 or 2 (any window)
+
+  // The millisecond clock; tests replace it to time double clicks.
+  WINCLOCK clock;
+  // GLX contexts of WINDOW_GL windows, by X window id.
+  std::unordered_map<uint32_t, __GLXcontextRec*> contexts;
+  int wheel;           // wheel steps of the current x11Event call
+  uint32_t wheelwin;   // window id of the last wheel event
+  int wheelx, wheely;  // and its position
+
+  int start(Memory* mem);
+  // Opens the display connection once (display name null: DISPLAY). 0 or -1.
+  int startX(const char* name);
+  static int gettime();
+  // Takes the connection off the event loop (the connection stays open).
+  void leaveloop();
+
+  // Handles one event already taken from the queue; the wheel steps it
+  // carries are summed for the caller to report.
+  void handleevent(_XEvent* ev);
+  // Reports the summed wheel steps, if any, and clears them.
+  void flushwheel();
+
+  // Event methods: 1 when the window has the callback, else 0.
+  int click(uint32_t win, int x, int y, int button);
+  int dclick(uint32_t win, int x, int y, int button);
+  int unclick(uint32_t win, int x, int y, int button);
+  int mousemove(uint32_t win, int x, int y);
+  int mousewheel(uint32_t win, int steps, int modifiers, int x, int y);
+  int keydown(uint32_t win, int code);
+  int keyup(uint32_t win, int code);
+  int paint(uint32_t win);
+  int size(uint32_t win, int w, int h);
+  int move(uint32_t win, int x, int y);
+  int destroyevent(uint32_t win);
+  int closeevent(uint32_t win, int* result);
+
+ private:
+  int callback(uint32_t win, int slot, int nargs, const int* args);
+};
+
+// Descriptor callback of the display connection, also the event loop's
+// pending-events hook: handles every queued event. Always 0.
+int x11Event(int fd, void* user, int interest);
+
+// Info block access, each taking the window value (a table or nil).
+_XDisplay* _windowGetDisplay(Nydwindow* w, uint32_t win);
+unsigned long _windowGetHwnd(uint32_t win);
+_XGC* _windowGetPaintDC(Nydwindow* w, uint32_t win);
+int _windowGetFlags(uint32_t win);
+unsigned long _windowGetFather(uint32_t win);
+void _windowSetgl(Nydwindow* w, uint32_t win, __GLXcontextRec* ctx);
+void _windowGetgl(Nydwindow* w, uint32_t win, __GLXcontextRec** out);
+
+// Makes and stores the info block of the window value on the stack top
+// (GC and display are the Nydwindow's). 0 or -1.
+int _windowCreateInfo(Nydwindow* w, uint32_t win, unsigned long hwnd, int flags,
+                      unsigned long father);
+// Kill function of window roots (keep != 0 leaves the X window alone).
+int _windowKill(void* arg, uint32_t win, int keep);
+// Position relative to the root: 0, or -1 with -1, -1 when the root is not
+// reached (a window that is gone among them).
+int windowXY(_XDisplay* d, unsigned long window, unsigned long root, int* x, int* y);
+void _windowReleaseGL(Nydwindow* w, uint32_t win);
+
+// Registers the natives table with w as context (window_natives.cpp).
+int windowaddnatives(Nydwindow* w);
 
 int nydwindowInit(void* arg, Memory* m, void** obj);
 void nydwindowRelease(void* obj);

@@ -401,6 +401,7 @@ TEST_F(FileTest, FailedOpens) {
   std::filesystem::create_directory(tmp.path + "exists");
   EXPECT_EQ(f.openwrite("/d/exists"), -1);  // a directory where the file should be
   EXPECT_EQ(f.openappend("/d/exists"), -1);
+  EXPECT_EQ(f.openread("/d/exists"), -1);  // a directory is not read as a file
   EXPECT_EQ(f.stream, nullptr);
   File orphan(nullptr);
   EXPECT_EQ(orphan.openread("/d/x"), -1);

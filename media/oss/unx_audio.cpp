@@ -19,9 +19,8 @@ Audio::~Audio() { PlayStop(); }
 
 int Audio::init(Memory* mem) {
   m = mem;
-  uint32_t block = m->mallocClear(AUDIO_CBSLOTS);
-  if (!block || m->addroot(block)) return -1;
-  cbblock = block;
+  cbblock = audiocbmake(m);
+  if (!cbblock) return -1;
   return audioaddnatives(this);
 }
 
@@ -122,22 +121,11 @@ int Audio::OutFillBuffer(int i) {
     silence(i);
     return MTLERR_ABORT;
   }
-  uint32_t cb = TABGET(cbblock, AUDIO_CBDATA);
-  if (cb == NIL) {
-    silence(i);
-    return 0;
-  }
-  int depth = m->getstackused();
   unsigned generation = ringgeneration;
-  int k = m->push(INTTOVAL(i));
-  if (!k) k = m->push(cb);
-  if (!k) k = m->util->interpreter->go();
-  if (k) {
-    // A failed push or run leaves the buffer as it was.
-    if (m->getstackused() > depth) m->drop(m->getstackused() - depth);
-    return k;
-  }
-  uint32_t result = m->pull();
+  uint32_t result = NIL;
+  int k = audiocbdata(m, cbblock, i, &result);
+  // A failed push or run leaves the buffer as it was.
+  if (k) return k;
   // The callback may have stopped or restarted the output: the buffer it
   // was asked for is then gone.
   if (generation != ringgeneration || !buffers || i >= nbuffers) return 0;

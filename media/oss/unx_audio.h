@@ -12,15 +12,10 @@
 
 #include <cstdint>
 
+#include "audio_callback.h"
 #include "unx_audio_device.h"
 
 class Memory;
-
-// Slots of the callback block, a rooted table.
-constexpr int AUDIO_CBDATA = 0;    // fun[I]S: buffer index -> its bytes
-constexpr int AUDIO_CBCLOSE = 1;   // fun[]I: stored, never called here
-constexpr int AUDIO_CBRECORD = 2;  // fun[S I]I: unused here
-constexpr int AUDIO_CBSLOTS = 3;
 
 class Audio {
  public:

@@ -31,11 +31,7 @@ int sound_playstop(void* context) {
   return a->m->push(INTTOVAL(a->PlayStop()));
 }
 
-int setcallback(Audio* a, int slot) {
-  Memory* m = a->m;
-  m->tabset(a->cbblock, static_cast<uint32_t>(slot), m->get(0));
-  return natresult(m, 1, INTTOVAL(0));
-}
+int setcallback(Audio* a, int slot) { return audiocbset(a->m, a->cbblock, slot); }
 
 int sound_playcbdata(void* context) { return setcallback(AUDIO(context), AUDIO_CBDATA); }
 int sound_playcbclose(void* context) { return setcallback(AUDIO(context), AUDIO_CBCLOSE); }

@@ -1,0 +1,35 @@
+// The callback block of the sound outputs.
+#include "audio_callback.h"
+
+#include "heap.h"
+#include "interpreter.h"
+#include "memory.h"
+#include "stdlib_native.h"
+#include "util.h"
+
+uint32_t audiocbmake(Memory* m) {
+  uint32_t block = m->mallocClear(AUDIO_CBSLOTS);
+  if (!block || m->addroot(block)) return 0;
+  return block;
+}
+
+int audiocbset(Memory* m, uint32_t block, int slot) {
+  m->tabset(block, static_cast<uint32_t>(slot), m->get(0));
+  return natresult(m, 1, INTTOVAL(0));
+}
+
+int audiocbdata(Memory* m, uint32_t block, int arg, uint32_t* result) {
+  *result = NIL;
+  uint32_t cb = TABGET(block, AUDIO_CBDATA);
+  if (cb == NIL) return 0;
+  int depth = m->getstackused();
+  int k = m->push(INTTOVAL(arg));
+  if (!k) k = m->push(cb);
+  if (!k) k = m->util->interpreter->go();
+  if (k) {
+    if (m->getstackused() > depth) m->drop(m->getstackused() - depth);
+    return k;
+  }
+  *result = m->pull();
+  return 0;
+}

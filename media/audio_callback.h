@@ -1,0 +1,30 @@
+// The callback block of the sound outputs: a rooted table of three slots
+// holding the program's functions. Every output build shares it.
+#ifndef NYD_AUDIO_CALLBACK_H
+#define NYD_AUDIO_CALLBACK_H
+
+#include <cstdint>
+
+class Memory;
+
+// Slots of the callback block.
+constexpr int AUDIO_CBDATA = 0;    // fun[I]S: buffer index -> its bytes
+constexpr int AUDIO_CBCLOSE = 1;   // fun[]I: stored, never called by the Unix outputs
+constexpr int AUDIO_CBRECORD = 2;  // fun[S I]I: only the recording build uses it
+constexpr int AUDIO_CBSLOTS = 3;
+
+// Makes the block, all slots nil, and roots it: its address, or 0.
+uint32_t audiocbmake(Memory* m);
+
+// Native body: stores the argument on top of the stack in a slot and
+// answers 0 in place of it.
+int audiocbset(Memory* m, uint32_t block, int slot);
+
+// Runs the data callback with an integer argument. 0 with *result the
+// string word, or NIL when there is no callback or it gave nil; otherwise
+// the code of a failed push or run, with the stack as it was. The caller
+// must not read the block once the machine has stopped (the stop frees it),
+// and must use the result before the next allocation.
+int audiocbdata(Memory* m, uint32_t block, int arg, uint32_t* result);
+
+#endif

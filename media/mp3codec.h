@@ -1,0 +1,62 @@
+// MPEG audio over LAME: a streaming decoder of layers II and III (one hip
+// decoder per stream object) and a constant-bit-rate MP3 encoder.
+#ifndef NYD_MP3CODEC_H
+#define NYD_MP3CODEC_H
+
+#include <lame/lame.h>
+
+#include "prodbuffer.h"
+
+class Memory;
+
+// A decoder state of its own, and the format of its last decoded frame.
+void* AllocMP3();
+void ReleaseMP3(void* state);
+
+class Mp3decode {
+ public:
+  Mp3decode();
+  ~Mp3decode();
+  Mp3decode(const Mp3decode&) = delete;
+  Mp3decode& operator=(const Mp3decode&) = delete;
+  // Adds n stream bytes and appends to out the PCM of every frame that is
+  // complete now (16-bit little-endian, interleaved when stereo); out is
+  // emptied first.
+  void process(const char* bytes, int n);
+  Prodbuffer out;
+  int channels = 0;   // of the last decoded frame
+  int frequency = 0;  // sampling-frequency index of the last decoded frame
+
+ private:
+  hip_t hip;
+};
+
+class Mp3encode {
+ public:
+  Mp3encode() = default;
+  ~Mp3encode();
+  Mp3encode(const Mp3encode&) = delete;
+  Mp3encode& operator=(const Mp3encode&) = delete;
+  // 0, or LAME refuses the parameters (-1, the message printed).
+  int begin(Memory* m, int bitrate, int channels, int inrate, int outrate, int quality, int preset, int optimisation);
+  // Encodes n 16-bit samples (interleaved when stereo) and ends the call on
+  // a frame boundary.
+  void encode(const short* samples, int n);
+  // The last frames; -1 when LAME's buffer was too small.
+  int flush();
+  Prodbuffer out;
+
+ private:
+  int framesamples = 0;
+  int bufsize = 0;
+  unsigned char* buffer = nullptr;
+  lame_t lame = nullptr;
+  int stereo = 1;
+  void grow(int size);
+};
+
+// The sampling-frequency index of a rate: 0 44100, 1 48000, 2 32000, 3 22050,
+// 4 24000, 5 16000, 6 11025, 7 12000, 8 8000.
+int mp3freqindex(int rate);
+
+#endif

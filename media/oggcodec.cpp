@@ -1,0 +1,153 @@
+// Driving libvorbisfile over a string and libvorbisenc into Ogg pages.
+#include "oggcodec.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vorbis/vorbisenc.h>
+
+// ---- decoder: vorbisfile reads the stream copy through these ----
+
+static size_t oggread(void* dst, size_t size, size_t count, void* src) {
+  Oggsrc* s = static_cast<Oggsrc*>(src);
+  uint64_t want = static_cast<uint64_t>(size) * count;
+  uint64_t left = static_cast<uint64_t>(s->length - s->position);
+  if (want > left) want = left;
+  if (want) memcpy(dst, s->data + s->position, want);
+  s->position += static_cast<int64_t>(want);
+  return want;
+}
+
+static int oggseek(void* src, ogg_int64_t offset, int whence) {
+  Oggsrc* s = static_cast<Oggsrc*>(src);
+  int64_t p = offset;
+  if (whence == SEEK_CUR) p = s->position + offset;
+  else if (whence == SEEK_END) p = s->length + offset;
+  s->position = p < 0 ? 0 : (p > s->length ? s->length : p);
+  return 0;
+}
+
+static long oggtell(void* src) { return static_cast<long>(static_cast<Oggsrc*>(src)->position); }
+
+static int oggclose(void*) { return 0; }
+
+Oggsrc::Oggsrc(const char* bytes, int n) : length(n) {
+  data = static_cast<char*>(malloc(n > 0 ? n : 1));
+  if (n > 0) memcpy(data, bytes, n);
+  vf = static_cast<OggVorbis_File*>(calloc(1, sizeof(OggVorbis_File)));
+  ov_callbacks cb = {oggread, oggseek, oggclose, oggtell};
+  if (ov_open_callbacks(this, vf, nullptr, 0, cb) < 0) return;
+  vorbis_info* info = ov_info(vf, -1);
+  channels = info ? info->channels : 0;
+  rate = info ? static_cast<int>(info->rate) : 0;
+  total = static_cast<int>(ov_pcm_total(vf, -1));
+}
+
+Oggsrc::~Oggsrc() {
+  // A failed open has already cleared the decoder state.
+  if (opened()) ov_clear(vf);
+  free(vf);
+  free(data);
+}
+
+void Oggsrc::read(int64_t frames, Prodbuffer* out) {
+  int framebytes = channels * 2;
+  if (framebytes <= 0) return;
+  // A result is one string: its length stays an int.
+  int64_t want = frames * framebytes;
+  if (frames > (INT32_MAX - 64) / framebytes) want = ((INT32_MAX - 64) / framebytes) * static_cast<int64_t>(framebytes);
+  // The buffer grows with what is decoded, not with what is asked for.
+  char piece[8192];
+  int64_t got = 0;
+  int bitstream = 0;
+  while (got < want) {
+    int64_t n = want - got;
+    if (n > static_cast<int64_t>(sizeof piece)) n = sizeof piece;
+    long r = ov_read(vf, piece, static_cast<int>(n), 0, 2, 1, &bitstream);
+    if (r <= 0) break;
+    out->addstr(piece, static_cast<int>(r));
+    got += r;
+  }
+  out->cut(static_cast<int>(got / framebytes * framebytes));
+}
+
+// ---- encoder ----
+
+int Oggencode::begin(int stereoflag, int rate, int quality) {
+  vorbis_info_init(&vi);
+  started = 1;
+  if (vorbis_encode_init_vbr(&vi, 2, rate, static_cast<float>(quality) / 10.0f)) return -1;
+  stereo = stereoflag;
+  vorbis_comment_init(&vc);
+  vorbis_analysis_init(&vd, &vi);
+  vorbis_block_init(&vd, &vb);
+  ogg_stream_init(&os, rand());
+  started = 2;
+  ogg_packet header, comment, code;
+  vorbis_analysis_headerout(&vd, &vc, &header, &comment, &code);
+  ogg_stream_packetin(&os, &header);
+  ogg_stream_packetin(&os, &comment);
+  ogg_stream_packetin(&os, &code);
+  while (ogg_stream_flush(&os, &og)) page();
+  return 0;
+}
+
+Oggencode::~Oggencode() {
+  if (started == 2) {
+    ogg_stream_clear(&os);
+    vorbis_block_clear(&vb);
+    vorbis_dsp_clear(&vd);
+    vorbis_comment_clear(&vc);
+  }
+  if (started) vorbis_info_clear(&vi);
+}
+
+void Oggencode::page() {
+  out.addstr(reinterpret_cast<const char*>(og.header), static_cast<int>(og.header_len));
+  out.addstr(reinterpret_cast<const char*>(og.body), static_cast<int>(og.body_len));
+  if (ogg_page_eos(&og)) ended = true;
+}
+
+void Oggencode::drain() {
+  while (!ended && vorbis_analysis_blockout(&vd, &vb) == 1) {
+    vorbis_analysis(&vb, nullptr);
+    vorbis_bitrate_addblock(&vb);
+    while (!ended && vorbis_bitrate_flushpacket(&vd, &op)) {
+      ogg_stream_packetin(&os, &op);
+      while (!ended && ogg_stream_pageout(&os, &og)) page();
+    }
+  }
+}
+
+static float sample(const char* p) {
+  return static_cast<float>(static_cast<int16_t>((static_cast<unsigned char>(p[0])) | (static_cast<unsigned char>(p[1]) << 8))) / 32768.0f;
+}
+
+void Oggencode::encode(const char* bytes, int n) {
+  if (ended) return;
+  if (!bytes) {
+    vorbis_analysis_wrote(&vd, 0);
+    drain();
+    return;
+  }
+  int piece = stereo ? 4096 : 2048;
+  int framebytes = stereo ? 4 : 2;
+  for (int done = 0; done < n; done += piece) {
+    int len = n - done < piece ? n - done : piece;
+    int frames = len / framebytes;
+    if (frames > 0) {
+      float** buf = vorbis_analysis_buffer(&vd, 1024);
+      const char* p = bytes + done;
+      for (int i = 0; i < frames; i++) {
+        if (stereo) {
+          buf[0][i] = sample(p + 4 * i);
+          buf[1][i] = sample(p + 4 * i + 2);
+        } else {
+          buf[0][i] = buf[1][i] = sample(p + 2 * i);
+        }
+      }
+      vorbis_analysis_wrote(&vd, frames);
+    }
+    drain();
+  }
+}

@@ -1,0 +1,56 @@
+// The slice rules and results of the stream-codec natives.
+#include "stream_slice.h"
+
+#include "prodbuffer.h"
+#include "stdlib_native.h"
+
+void* streamobject(uint32_t w) {
+  if (!ISVALPNT(w) || HEADERTYPE(VALTOPNT(w)) != TYPE_EXT) return nullptr;
+  return EXTOBJ(VALTOPNT(w));
+}
+
+void streamclear(uint32_t w) {
+  if (!ISVALPNT(w) || HEADERTYPE(VALTOPNT(w)) != TYPE_EXT) return;
+  EXTSETOBJ(VALTOPNT(w), nullptr);
+  EXTSETFORGETPNT(VALTOPNT(w), nullptr);
+}
+
+int streampushobject(Memory* m, void* obj, FORGET forget) {
+  // Room on the stack first, so that once the block owns obj nothing fails.
+  int k = m->push(NIL);
+  if (k) return k;
+  m->drop(1);
+  uint32_t a = m->mallocExternal(obj, forget);
+  if (!a) return MTLERR_OM;
+  return m->push(PNTTOVAL(a));
+}
+
+int streamslice(uint32_t data, uint32_t start, uint32_t length, const char** bytes, int* n) {
+  if (!ISVALPNT(data)) return -1;
+  int64_t size = STRLEN(VALTOPNT(data));
+  int64_t s = start == NIL ? 0 : VALTOINT(start);
+  int64_t l = length == NIL ? size : VALTOINT(length);
+  if (s < 0 || l < 0) return -1;
+  if (s + l > size) l = size - s;
+  if (l < 0) return -1;
+  *bytes = STRSTART(VALTOPNT(data)) + s;
+  *n = static_cast<int>(l);
+  return 0;
+}
+
+int streamresult(Memory* m, int nargs, Prodbuffer* out) {
+  if (out->getsize() <= 0) return natresult(m, nargs, NIL);
+  int k = m->pushbinary(out->getstart(), out->getsize());
+  if (k) return k;
+  out->reinit();
+  return natresult(m, nargs + 1, m->get(0));
+}
+
+int streamprocess(Memory* m, STREAMFEED feed, STREAMOUT out) {
+  void* obj = streamobject(m->get(3));
+  const char* bytes;
+  int n;
+  if (!obj || streamslice(m->get(2), m->get(1), m->get(0), &bytes, &n)) return natresult(m, 4, NIL);
+  feed(obj, bytes, n);
+  return streamresult(m, 4, out(obj));
+}

@@ -1,0 +1,42 @@
+// What the stream-codec natives share: the object of an external block, the
+// slice of a string that a process native is given, and the result made from
+// the output that has accumulated.
+#ifndef NYD_STREAM_SLICE_H
+#define NYD_STREAM_SLICE_H
+
+#include <cstdint>
+
+#include "memory.h"
+
+class Prodbuffer;
+
+// The native object of an external block value; null for nil or a cleared
+// block.
+void* streamobject(uint32_t w);
+
+// Clears both words of an external block value, so that neither a later
+// native nor the collector reaches the object again.
+void streamclear(uint32_t w);
+
+// Pushes a new external block for obj; 0, or -1 when the block cannot be
+// made (obj is then still the caller's).
+int streampushobject(Memory* m, void* obj, FORGET forget);
+
+// The slice (data, start, length) of a process native, as value words. Nil
+// data, a negative start or length, or a start past the end give -1. A nil
+// start is 0, a nil length runs to the end, and a length past the end is
+// cut to it. Otherwise 0 with the slice's first byte and its length.
+int streamslice(uint32_t data, uint32_t start, uint32_t length, const char** bytes, int* n);
+
+// Replaces the nargs arguments by a string of the buffer's bytes, then
+// empties the buffer; by nil when the buffer is empty.
+int streamresult(Memory* m, int nargs, Prodbuffer* out);
+
+// The process natives' common shape: (object, data, start, length) on the
+// stack; feed is called with the object and the slice, and the object's
+// output becomes the result.
+typedef void (*STREAMFEED)(void* obj, const char* bytes, int n);
+typedef Prodbuffer* (*STREAMOUT)(void* obj);
+int streamprocess(Memory* m, STREAMFEED feed, STREAMOUT out);
+
+#endif

@@ -1,0 +1,40 @@
+// A window's GL context: made current, buffers swapped. The context lives
+// in the window library's side table; a window without one (not WINDOW_GL,
+// or killed) is left alone.
+#include "qgl_internal.h"
+#include "unx_window_x.h"
+#include "winutil.h"
+
+bool qglhascontext() { return glXGetCurrentContext() != nullptr; }
+
+namespace {
+
+// The window's context and X id, when it has a context and the display is
+// open; else false.
+bool glwindow(Memory* m, uint32_t win, GLXContext* ctx, Window* id) {
+  Nydwindow* w = m->winutil ? m->winutil->getnydwindow() : nullptr;
+  if (win == NIL || !w || !w->display) return false;
+  _windowGetgl(w, win, ctx);
+  *id = _windowGetHwnd(win);
+  return *ctx && *id;
+}
+
+Display* displayof(Memory* m) { return m->winutil->getnydwindow()->display; }
+
+}  // namespace
+
+int qglMakeCurrent(void* c) {
+  Memory* m = NATMEM(c);
+  GLXContext ctx;
+  Window id;
+  if (glwindow(m, m->get(0), &ctx, &id)) glXMakeCurrent(displayof(m), id, ctx);
+  return 0;
+}
+
+int qglSwapBuffers(void* c) {
+  Memory* m = NATMEM(c);
+  GLXContext ctx;
+  Window id;
+  if (glwindow(m, m->get(0), &ctx, &id)) glXSwapBuffers(displayof(m), id);
+  return 0;
+}

@@ -1,0 +1,420 @@
+// The natives of the window library: creation, queries, placement, focus,
+// titles, callbacks, pointer and keyboard state. Integer arguments given as
+// nil count as 0; a nil window, or one already killed, makes a native do
+// nothing (queries then give nil).
+#include <cstdio>
+#include <string>
+
+#include "compiler.h"
+#include "extroots.h"
+#include "memory.h"
+#include "stdlib_native.h"
+#include "unx_cursor.h"
+#include "unx_window_x.h"
+#include "util.h"
+
+namespace {
+
+Nydwindow* NYDW(void* context) { return static_cast<Nydwindow*>(context); }
+
+int I(Memory* m, int i) { return VALTOINT(m->get(i)); }
+
+std::string textarg(uint32_t w, const char* dflt) {
+  if (w == NIL) return dflt;
+  return std::string(STRSTART(VALTOPNT(w)), STRLEN(VALTOPNT(w)));
+}
+
+// The window's X id when the window is live and the display open, else 0.
+Window liveid(Nydwindow* w, uint32_t win) { return w->display ? _windowGetHwnd(win) : 0; }
+
+void setnormalhints(Display* d, Window id, int x, int y, int width, int height, int flags) {
+  XSizeHints* h = XAllocSizeHints();
+  if (!h) return;
+  h->flags = PPosition | PWinGravity;
+  if ((flags & 7) == 0 || (flags & 7) == 2) h->flags |= PSize | PMinSize | PMaxSize;
+  h->x = x;
+  h->y = y;
+  h->width = width;
+  h->height = height;
+  h->min_width = h->max_width = width;
+  h->min_height = h->max_height = height;
+  h->win_gravity = StaticGravity;
+  XSetWMNormalHints(d, id, h);
+  XFree(h);
+}
+
+void settitle(Display* d, Window id, const std::string& title) {
+  XSetStandardProperties(d, id, title.c_str(), title.c_str(), None, nullptr, 0, nullptr);
+}
+
+enum { KIND_TOP, KIND_POPUP, KIND_CHILD };
+
+// A failing native still leaves one result in place of its arguments (the
+// interpreter checks the stack before the code): nil, down to depth.
+int fail(Memory* m, int depth, int k) {
+  if (m->getstackused() > depth) m->drop(m->getstackused() - depth);
+  m->push(NIL);
+  return k;
+}
+
+// The three creating natives. The arguments stay on the stack until the new
+// value replaces them.
+int create(Nydwindow* w, int kind) {
+  Memory* m = w->m;
+  int nargs = kind == KIND_TOP ? 6 : kind == KIND_POPUP ? 7 : 6;
+  int base = kind == KIND_CHILD ? 4 : 5;  // stack index of x
+  int x = I(m, base), y = I(m, base - 1), width = I(m, base - 2), height = I(m, base - 3);
+  int flags = I(m, base - 4);
+  std::string title = kind == KIND_CHILD ? "" : textarg(m->get(0), "Nydel");
+  int depth = m->getstackused() - nargs;
+  Window parentid = 0;
+  if (kind != KIND_TOP) {
+    parentid = _windowGetHwnd(m->get(nargs - 1));
+    if (!parentid) return natresult(m, nargs, NIL);
+  }
+  if (kind != KIND_CHILD) {
+    int k = w->startX(nullptr);
+    if (k) return fail(m, depth, k);
+  }
+  Display* d = w->display;
+  if (!d) return natresult(m, nargs, NIL);
+  XWindowAttributes pa;
+  if (parentid && !XGetWindowAttributes(d, parentid, &pa)) return natresult(m, nargs, NIL);
+
+  XVisualInfo* vi = (flags & WINDOW_GL_FLAG) ? _windowInitGLVisual(d) : nullptr;
+  printf("visual=%d\n", vi ? static_cast<int>(vi->visualid) : 0);
+  fflush(stdout);
+  int scr = vi ? vi->screen : w->screen;
+  Window root = RootWindow(d, scr);
+  if (kind == KIND_POPUP) {
+    int fx, fy;
+    windowXY(d, parentid, RootWindow(d, w->screen), &fx, &fy);
+    x += fx;
+    y += fy;
+  }
+  Window xparent = kind == KIND_CHILD ? parentid : root;
+  unsigned border = kind == KIND_CHILD && !(flags & CHILD_BORDER_FLAG) ? 0 : 1;
+  unsigned uw = static_cast<unsigned>(width), uh = static_cast<unsigned>(height);
+  Window id;
+  if (vi) {
+    XSetWindowAttributes a;
+    a.border_pixel = 0;
+    a.event_mask = StructureNotifyMask;
+    a.colormap = XCreateColormap(d, RootWindow(d, vi->screen), vi->visual, AllocNone);
+    id = XCreateWindow(d, xparent, x, y, uw, uh, border, vi->depth, InputOutput, vi->visual,
+                       CWBorderPixel | CWEventMask | CWColormap, &a);
+  } else if (kind == KIND_TOP) {
+    id = XCreateSimpleWindow(d, root, x, y, uw, uh, 1, WhitePixel(d, scr), BlackPixel(d, scr));
+  } else if (kind == KIND_POPUP) {
+    // The parent's visual may be a GL one, which the root's colormap does
+    // not fit.
+    XSetWindowAttributes a;
+    a.save_under = True;
+    a.override_redirect = False;
+    a.colormap = pa.colormap;
+    id = XCreateWindow(d, root, x, y, uw, uh, 1, pa.depth, InputOutput, pa.visual,
+                       CWSaveUnder | CWOverrideRedirect | CWColormap, &a);
+  } else {
+    id = XCreateWindow(d, xparent, x, y, uw, uh, border, pa.depth, InputOutput, pa.visual, 0, nullptr);
+  }
+  if (kind != KIND_CHILD) {
+    settitle(d, id, title);
+    setnormalhints(d, id, x, y, width, height, flags);
+    Atom del = XInternAtom(d, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(d, id, &del, 1);
+    if (kind == KIND_POPUP) XSetTransientForHint(d, id, parentid);
+  }
+  XSelectInput(d, id,
+               KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                   ExposureMask | StructureNotifyMask);
+  XMapWindow(d, id);
+  XFlush(d);
+
+  int k = m->pushmallocClear(WIN_SLOTS);
+  if (!k && _windowCreateInfo(w, m->get(0), id, flags, kind == KIND_POPUP ? parentid : 0)) k = -1;
+  if (k) {
+    if (vi) XFree(vi);
+    return fail(m, depth, k);
+  }
+  if (vi) {
+    _windowInitGL(w, vi, id, m->get(0));
+    XFree(vi);
+  }
+  k = m->util->extroots->registerextroot(w->windowkind, static_cast<uint32_t>(id), NIL, _windowKill, w);
+  if (k) return fail(m, depth, k);
+  m->stackset(m->getslot(nargs), m->get(0));
+  m->drop(nargs);
+  return 0;
+}
+
+int windowCreate(void* c) { return create(NYDW(c), KIND_TOP); }
+int windowCreatePopup(void* c) { return create(NYDW(c), KIND_POPUP); }
+int windowCreateChild(void* c) { return create(NYDW(c), KIND_CHILD); }
+
+int windowDestroy(void* c) {
+  Nydwindow* w = NYDW(c);
+  if (_windowGetHwnd(w->m->get(0))) _windowKill(w, w->m->get(0), 0);
+  return 0;
+}
+
+// Callback setters: (window, callback) -> window.
+int setcb(Nydwindow* w, int slot) {
+  Memory* m = w->m;
+  uint32_t cb = m->pull();
+  uint32_t win = m->get(0);
+  if (win != NIL) m->tabset(VALTOPNT(win), static_cast<uint32_t>(slot), cb);
+  return 0;
+}
+int windowCbClick(void* c) { return setcb(NYDW(c), WIN_CBCLICK); }
+int windowCbDclick(void* c) { return setcb(NYDW(c), WIN_CBDCLICK); }
+int windowCbUnclick(void* c) { return setcb(NYDW(c), WIN_CBUNCLICK); }
+int windowCbMousemove(void* c) { return setcb(NYDW(c), WIN_CBMOUSEMOVE); }
+int windowCbPaint(void* c) { return setcb(NYDW(c), WIN_CBPAINT); }
+int windowCbMove(void* c) { return setcb(NYDW(c), WIN_CBMOVE); }
+int windowCbSize(void* c) { return setcb(NYDW(c), WIN_CBSIZE); }
+int windowCbDestroy(void* c) { return setcb(NYDW(c), WIN_CBDESTROY); }
+int windowCbClose(void* c) { return setcb(NYDW(c), WIN_CBCLOSE); }
+int windowCbKeydown(void* c) { return setcb(NYDW(c), WIN_CBKEYDOWN); }
+int windowCbKeyup(void* c) { return setcb(NYDW(c), WIN_CBKEYUP); }
+int windowCbMousewheel(void* c) { return setcb(NYDW(c), WIN_CBWHEEL); }
+
+// A failing XGetGeometry means the window is gone (destroyed with its
+// parent, say): the query gives nil.
+int geometry(Nydwindow* w, bool height) {
+  Memory* m = w->m;
+  Window id = liveid(w, m->get(0));
+  uint32_t r = NIL;
+  Window root;
+  int x, y;
+  unsigned ww, wh, bw, dp;
+  if (id && XGetGeometry(w->display, id, &root, &x, &y, &ww, &wh, &bw, &dp))
+    r = INTTOVAL(static_cast<int>(height ? wh : ww));
+  return natresult(m, 1, r);
+}
+int windowW(void* c) { return geometry(NYDW(c), false); }
+int windowH(void* c) { return geometry(NYDW(c), true); }
+
+int position(Nydwindow* w, bool vertical) {
+  Memory* m = w->m;
+  uint32_t win = m->get(0);
+  Window id = liveid(w, win);
+  uint32_t r = NIL;
+  if (id) {
+    Display* d = w->display;
+    Window root = RootWindow(d, w->screen);
+    int x, y;
+    if (!windowXY(d, id, root, &x, &y)) {
+      Window father = _windowGetFather(win);
+      int fx = 0, fy = 0;
+      if (father) windowXY(d, father, root, &fx, &fy);
+      r = INTTOVAL(vertical ? y - fy : x - fx);
+    }
+  }
+  return natresult(m, 1, r);
+}
+int windowX(void* c) { return position(NYDW(c), false); }
+int windowY(void* c) { return position(NYDW(c), true); }
+
+int windowSetPlacement(void* c) {
+  Nydwindow* w = NYDW(c);
+  Memory* m = w->m;
+  uint32_t win = m->get(4);
+  int x = I(m, 3), y = I(m, 2), width = I(m, 1), height = I(m, 0);
+  m->drop(4);
+  Window id = liveid(w, win);
+  if (!id) return 0;
+  Display* d = w->display;
+  Window father = _windowGetFather(win);
+  if (father) {
+    int fx, fy;
+    windowXY(d, father, RootWindow(d, w->screen), &fx, &fy);
+    x += fx;
+    y += fy;
+  }
+  setnormalhints(d, id, x, y, width, height, _windowGetFlags(win));
+  XMoveResizeWindow(d, id, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XFlush(d);
+  return 0;
+}
+
+int identity(void*) { return 0; }
+
+int windowFocus(void* c) {
+  Nydwindow* w = NYDW(c);
+  Window id = liveid(w, w->m->get(0));
+  if (id) {
+    XSetInputFocus(w->display, id, RevertToNone, CurrentTime);
+    XFlush(w->display);
+  }
+  return 0;
+}
+
+int windowSetName(void* c) {
+  Nydwindow* w = NYDW(c);
+  Memory* m = w->m;
+  uint32_t title = m->pull();
+  Window id = liveid(w, m->get(0));
+  if (title != NIL && id) {
+    settitle(w->display, id, textarg(title, ""));
+    XFlush(w->display);
+  }
+  return 0;
+}
+
+// The pointer's root position and the modifier mask, after opening the
+// connection. 0, or startX's failure.
+int querypointer(Nydwindow* w, int* x, int* y, unsigned* mask) {
+  int k = w->startX(nullptr);
+  if (k) return k;
+  Window root, child;
+  int wx, wy;
+  *x = *y = 0;
+  *mask = 0;
+  XQueryPointer(w->display, RootWindow(w->display, w->screen), &root, &child, x, y, &wx, &wy, mask);
+  return 0;
+}
+
+int keyboardState(void* c) {
+  Nydwindow* w = NYDW(c);
+  int x, y;
+  unsigned mask;
+  int k = querypointer(w, &x, &y, &mask);
+  if (k) return fail(w->m, w->m->getstackused(), k);
+  int r = ((mask & ShiftMask) ? 1 : 0) | ((mask & Mod1Mask) ? 2 : 0) | ((mask & ControlMask) ? 4 : 0) |
+          ((mask & Mod2Mask) ? 8 : 0);
+  return w->m->push(INTTOVAL(r));
+}
+
+int pushpair(Memory* m, int a, int b) {
+  int depth = m->getstackused();
+  int k = m->push(INTTOVAL(a));
+  if (!k) k = m->push(INTTOVAL(b));
+  if (!k) k = m->deftab(2);
+  return k ? fail(m, depth, k) : 0;
+}
+
+int mousePosition(void* c) {
+  Nydwindow* w = NYDW(c);
+  int x, y;
+  unsigned mask;
+  int k = querypointer(w, &x, &y, &mask);
+  if (k) return fail(w->m, w->m->getstackused(), k);
+  return pushpair(w->m, x, y);
+}
+
+int screenSize(void* c) {
+  Nydwindow* w = NYDW(c);
+  int k = w->startX(nullptr);
+  if (k) return fail(w->m, w->m->getstackused(), k);
+  return pushpair(w->m, DisplayWidth(w->display, w->screen), DisplayHeight(w->display, w->screen));
+}
+
+int cursorSize(void* c) { return pushpair(NYDW(c)->m, 32, 32); }
+
+#define V(n) static_cast<NATIVEVAL>(INTTOVAL(n))
+#define F(f) NATIVEFUN(f)
+#define CB1 "fun[Window fun[Window I I I]I]Window"
+#define KEY(name, v) name, V(v), CODE_VAR, "I"
+
+struct Entry {
+  const char* name;
+  NATIVEVAL value;
+  int code;
+  const char* type;
+};
+
+const Entry windowtable[] = {
+    {"windowCreate", F(windowCreate), 6, "fun[I I I I I S]Window"},
+    {"windowDestroy", F(windowDestroy), 1, "fun[Window]Window"},
+    {"windowCbClick", F(windowCbClick), 2, CB1},
+    {"windowCbDclick", F(windowCbDclick), 2, CB1},
+    {"windowCbUnclick", F(windowCbUnclick), 2, CB1},
+    {"windowCbMousemove", F(windowCbMousemove), 2, "fun[Window fun[Window I I]I]Window"},
+    {"windowCbPaint", F(windowCbPaint), 2, "fun[Window fun[Window]I]Window"},
+    {"windowCbMove", F(windowCbMove), 2, "fun[Window fun[Window I I]I]Window"},
+    {"windowCbSize", F(windowCbSize), 2, "fun[Window fun[Window I I]I]Window"},
+    {"windowW", F(windowW), 1, "fun[Window]I"},
+    {"windowH", F(windowH), 1, "fun[Window]I"},
+    {"windowSetPlacement", F(windowSetPlacement), 5, "fun[Window I I I I]Window"},
+    {"windowX", F(windowX), 1, "fun[Window]I"},
+    {"windowY", F(windowY), 1, "fun[Window]I"},
+    {"windowCbDestroy", F(windowCbDestroy), 2, "fun[Window fun[Window]I]Window"},
+    {"windowCbClose", F(windowCbClose), 2, "fun[Window fun[Window]I]Window"},
+    {"WINDOW_NORMAL", V(0), CODE_VAR, "I"},
+    {"WINDOW_RESIZE", V(1), CODE_VAR, "I"},
+    {"WINDOW_NOMENU", V(2), CODE_VAR, "I"},
+    {"WINDOW_NOMENU_RESIZE", V(3), CODE_VAR, "I"},
+    {"windowCreatePopup", F(windowCreatePopup), 7, "fun[Window I I I I I S]Window"},
+    {"windowCreateChild", F(windowCreateChild), 6, "fun[Window I I I I I]Window"},
+    {"CHILD_NORMAL", V(0), CODE_VAR, "I"},
+    {"CHILD_BORDER", V(4), CODE_VAR, "I"},
+    {"windowShow", F(identity), 1, "fun[Window]Window"},
+    {"windowHide", F(identity), 1, "fun[Window]Window"},
+    {"windowCbKeydown", F(windowCbKeydown), 2, "fun[Window fun[Window I]I]Window"},
+    {"windowCbKeyup", F(windowCbKeyup), 2, "fun[Window fun[Window I]I]Window"},
+    {KEY("XK_Caps_Lock", 0xFFE5)},
+    {KEY("XK_F12", 0xFFC9)},
+    {KEY("XK_F11", 0xFFC8)},
+    {KEY("XK_F10", 0xFFC7)},
+    {KEY("XK_F9", 0xFFC6)},
+    {KEY("XK_F8", 0xFFC5)},
+    {KEY("XK_F7", 0xFFC4)},
+    {KEY("XK_F6", 0xFFC3)},
+    {KEY("XK_F5", 0xFFC2)},
+    {KEY("XK_F4", 0xFFC1)},
+    {KEY("XK_F3", 0xFFC0)},
+    {KEY("XK_F2", 0xFFBF)},
+    {KEY("XK_F1", 0xFFBE)},
+    {KEY("XK_Num_Lock", 0xFF7F)},
+    {KEY("XK_Insert", 0xFF63)},
+    {KEY("XK_End", 0xFF57)},
+    {KEY("XK_Page_Down", 0xFF56)},
+    {KEY("XK_Next", 0xFF56)},
+    {KEY("XK_Page_Up", 0xFF55)},
+    {KEY("XK_Prior", 0xFF55)},
+    {KEY("XK_Down", 0xFF54)},
+    {KEY("XK_Right", 0xFF53)},
+    {KEY("XK_Up", 0xFF52)},
+    {KEY("XK_Left", 0xFF51)},
+    {KEY("XK_Home", 0xFF50)},
+    {KEY("XK_Delete", 0xFFFF)},
+    {KEY("XK_Sys_Req", 0xFF15)},
+    {KEY("XK_Scroll_Lock", 0xFF14)},
+    {KEY("XK_Pause", 0xFF13)},
+    {"windowFocus", F(windowFocus), 1, "fun[Window]Window"},
+    {"KS_Shift", V(1), CODE_VAR, "I"},
+    {"KS_Alt", V(2), CODE_VAR, "I"},
+    {"KS_Control", V(4), CODE_VAR, "I"},
+    {"KS_Meta", V(8), CODE_VAR, "I"},
+    {"keyboardState", F(keyboardState), 0, "fun[]I"},
+    {"mousePosition", F(mousePosition), 0, "fun[][I I]"},
+    {"windowCbMousewheel", F(windowCbMousewheel), 2, "fun[Window fun[Window I I I I]I]Window"},
+    {"screenSize", F(screenSize), 0, "fun[][I I]"},
+    {nullptr, 0, CODE_TYPE, "Cursor"},
+    {"cursorSize", F(cursorSize), 0, "fun[][I I]"},
+    {"cursorCreate", F(cursorCreate), 3, "fun[Bitmap I I]Cursor"},
+    {"cursorSet", F(cursorSet), 2, "fun[Window Cursor]Window"},
+    {"cursorDestroy", F(cursorDestroy), 1, "fun[Cursor]Cursor"},
+    {"WINDOW_GL", V(8), CODE_VAR, "I"},
+    {"windowSetName", F(windowSetName), 2, "fun[Window S]Window"},
+    {"cursorShow", F(identity), 1, "fun[I]I"},
+};
+
+constexpr int NWINDOW = sizeof windowtable / sizeof windowtable[0];
+static_assert(NWINDOW == 74, "the window table has 74 entries");
+
+}  // namespace
+
+int windowaddnatives(Nydwindow* w) {
+  const char* names[NWINDOW];
+  NATIVEVAL values[NWINDOW];
+  int codes[NWINDOW];
+  const char* types[NWINDOW];
+  for (int i = 0; i < NWINDOW; i++) {
+    names[i] = windowtable[i].name;
+    values[i] = windowtable[i].value;
+    codes[i] = windowtable[i].code;
+    types[i] = windowtable[i].type;
+  }
+  return w->m->util->compiler->addnative(NWINDOW, names, values, codes, types, w);
+}

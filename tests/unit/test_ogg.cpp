@@ -1,0 +1,139 @@
+// Ogg Vorbis natives: encoding in pieces, decoding through memory callbacks.
+#include <string>
+#include <vector>
+
+#include "sound_fixture.h"
+
+class OggTest : public SoundTest {
+ protected:
+  // Encodes PCM in slices and ends the stream.
+  std::string encode(int stereo, int rate, const std::string& in, const std::vector<int>& sizes) {
+    uint32_t e = call("oggeCreate", {I(stereo), I(rate), I(4)});
+    EXPECT_NE(NIL, e);
+    std::string out = sliced("oggeProcess", e, in, sizes);
+    Bytes tail = finish("oggeDestroy", e);
+    EXPECT_TRUE(tail);
+    if (tail) out += *tail;
+    m->drop(1);
+    return out;
+  }
+  // [decoder, channels, rate, total] as ints, the decoder left on the stack.
+  std::vector<int> open(const std::string& stream, uint32_t* decoder) {
+    uint32_t t = call("oggCreate", {string(stream)});
+    *decoder = TABGET(VALTOPNT(t), 0);
+    std::vector<int> v = ints(t);
+    v.erase(v.begin());
+    return v;
+  }
+  Bytes read(uint32_t decoder, uint32_t count) {
+    Bytes r = bytesof(call("oggRead", {decoder, count}));
+    m->drop(1);
+    return r;
+  }
+  // Everything left, in reads of n frames, until "".
+  std::string readall(uint32_t decoder, int n) {
+    std::string all;
+    for (;;) {
+      Bytes r = read(decoder, I(n));
+      EXPECT_TRUE(r);
+      if (!r || r->empty()) return all;
+      all += *r;
+    }
+  }
+};
+
+TEST_F(OggTest, MonoInUnevenSlicesDecodesToStereo) {
+  std::string in = sine(44100, 1, 440, 44100);
+  std::string stream = encode(0, 44100, in, {2, 1000, 4096, 6, 3000, 2048, 777 * 2});
+  EXPECT_EQ("OggS", stream.substr(0, 4));
+  uint32_t d;
+  EXPECT_EQ((std::vector<int>{2, 44100, 44100}), open(stream, &d));
+  std::string out = readall(d, 5000);
+  ASSERT_EQ(44100u * 4, out.size());
+  std::vector<int> s = samples(out);
+  for (size_t i = 2000; i < 2100; i++) {
+    EXPECT_EQ(s[2 * i], s[2 * i + 1]);  // both channels the same
+    EXPECT_NEAR(samples(in)[i], s[2 * i], 1500) << i;
+  }
+  EXPECT_EQ("", *read(d, I(10)));
+  EXPECT_EQ(NIL, call("oggDestroy", {d}));
+  EXPECT_EQ(std::nullopt, read(d, I(10)));
+  EXPECT_EQ(NIL, call("oggDestroy", {d}));
+}
+
+TEST_F(OggTest, OddBytesAreDroppedNotCarried) {
+  // 4097 stereo bytes make 1024 frames; each 3-byte mono slice one frame.
+  std::string in = sine(1100, 2, 300, 44100);
+  std::string stream = encode(1, 44100, in.substr(0, 4097), {4097});
+  uint32_t d;
+  EXPECT_EQ(1024, open(stream, &d)[2]);
+  stream = encode(0, 44100, in.substr(0, 300), {3});
+  EXPECT_EQ(100, open(stream, &d)[2]);
+}
+
+TEST_F(OggTest, HeadersOnly) {
+  uint32_t e = call("oggeCreate", {I(1), I(22050), I(0)});
+  Bytes first = process("oggeProcess", e, "");
+  ASSERT_TRUE(first);
+  EXPECT_EQ("OggS", first->substr(0, 4));
+  Bytes rest = finish("oggeDestroy", e);
+  ASSERT_TRUE(rest);
+  EXPECT_EQ(std::nullopt, finish("oggeDestroy", e));
+  EXPECT_EQ(std::nullopt, process("oggeProcess", e, "abcd"));
+  uint32_t d;
+  EXPECT_EQ((std::vector<int>{2, 22050, 0}), open(*first + *rest, &d));
+  EXPECT_EQ("", *read(d, I(100)));
+}
+
+TEST_F(OggTest, BadInput) {
+  std::string junk(300, 'x');
+  std::string log = messages(4, [&] {
+    uint32_t d;
+    EXPECT_EQ((std::vector<int>{-1, -1, -1}), open(junk, &d));
+    EXPECT_EQ(std::nullopt, read(d, I(10)));
+    EXPECT_EQ(NIL, call("oggDestroy", {d}));
+  });
+  EXPECT_EQ("##Ogg : could not initiate Ogg context\n", log);
+  EXPECT_EQ(NIL, call("oggCreate", {NIL}));
+  EXPECT_EQ(std::nullopt, read(NIL, I(10)));
+  // Quality -2 is refused by the encoder; the stereo flag may be nil.
+  EXPECT_EQ(NIL, call("oggeCreate", {I(1), I(44100), I(-2)}));
+  EXPECT_NE(NIL, call("oggeCreate", {NIL, I(44100), I(10)}));
+  // Rates that make no sense go to libvorbis as they are.
+  for (int rate : {0, -1, 1, 0x3fffffff}) {
+    uint32_t e = call("oggeCreate", {I(1), I(rate), I(4)});
+    if (e != NIL) {
+      process("oggeProcess", e, sine(3000, 2, 440, 44100));
+      finish("oggeDestroy", e);
+    }
+    m->drop(1);
+  }
+  // A truncated stream gives what it holds.
+  std::string stream = fixture("tone22.ogg");
+  for (size_t cut : {size_t(60), stream.size() / 2, stream.size() - 1}) {
+    uint32_t d;
+    open(stream.substr(0, cut), &d);
+    read(d, I(100000));
+    m->drop(1);
+  }
+}
+
+TEST_F(OggTest, FileMadeElsewhere) {
+  uint32_t d;
+  EXPECT_EQ((std::vector<int>{1, 22050, 6615}), open(fixture("tone22.ogg"), &d));
+  EXPECT_EQ("", *read(d, I(0)));
+  EXPECT_EQ("", *read(d, NIL));
+  EXPECT_EQ(200u, read(d, I(100))->size());
+  // A huge count is bounded by what the stream holds.
+  EXPECT_EQ(2u * 6515, read(d, I(0x3fffffff))->size());
+  EXPECT_EQ("", *read(d, I(0x3fffffff)));
+}
+
+TEST_F(OggTest, ForgetTraces) {
+  call("oggCreate", {string(fixture("tone22.ogg"))});
+  call("oggeCreate", {I(0), I(8000), I(1)});
+  m->drop(3);
+  std::string out = messages(4, [&] { m->fullGC(); m->fullGC(); });
+  EXPECT_NE(std::string::npos, out.find("Forget ogg ")) << out;
+  EXPECT_NE(std::string::npos, out.find("Forget ogge ")) << out;
+}

@@ -1,0 +1,225 @@
+// Window creation, queries on live and gone windows, cursors and GL
+// contexts, checked through a second connection.
+#include "x11_fixture.h"
+#include "unx_cursor.h"
+#include "win_bitmap.h"
+
+namespace {
+
+class WindowTest : public XTestBase {
+ protected:
+  uint32_t title(const char* t) { return t ? string(t) : (m->push(NIL), NIL); }
+
+  struct Seen {
+    int x, y;
+    unsigned w, h, border;
+    long hintflags;
+    int minw, maxw;
+    std::string name;
+    Window parent;
+  };
+  Seen seen(Window id) {
+    Seen s{};
+    Window root, *children = nullptr;
+    unsigned depth, n;
+    XGetGeometry(obs, id, &root, &s.x, &s.y, &s.w, &s.h, &s.border, &depth);
+    XQueryTree(obs, id, &root, &s.parent, &children, &n);
+    if (children) XFree(children);
+    XSizeHints h;
+    long supplied;
+    if (XGetWMNormalHints(obs, id, &h, &supplied)) {
+      s.hintflags = h.flags;
+      s.minw = h.min_width;
+      s.maxw = h.max_width;
+    }
+    char* name = nullptr;
+    if (XFetchName(obs, id, &name) && name) {
+      s.name = name;
+      XFree(name);
+    }
+    return s;
+  }
+};
+
+TEST_F(WindowTest, CreationTable) {
+  uint32_t top = nat("windowCreate", {I(30), I(40), I(200), I(100), I(0), title(nullptr)});
+  m->drop(1);
+  EXPECT_EQ(0, m->push(top));  // keeps it on the stack for the children
+  Window topid = idof(top);
+  ASSERT_NE(0u, topid);
+  uint32_t resizable = nat("windowCreate", {I(0), I(0), I(50), I(60), I(1), title("R")});
+  m->drop(1);
+  uint32_t popup = nat("windowCreatePopup", {top, I(10), I(20), I(40), I(30), I(2), title("pop")});
+  m->drop(1);
+  uint32_t child = nat("windowCreateChild", {top, I(5), I(6), I(20), I(10), I(4)});
+  m->drop(1);
+  uint32_t bare = nat("windowCreateChild", {top, I(7), I(8), I(20), I(10), I(0)});
+  m->drop(1);
+  XSync(nw->display, False);
+  Window root = RootWindow(obs, DefaultScreen(obs));
+
+  struct Row {
+    const char* what;
+    uint32_t win;
+    int x, y;
+    unsigned w, h, border;
+    bool fixed;
+    const char* name;
+    Window parent;
+  } rows[] = {
+      {"top", top, 30, 40, 200, 100, 1, true, "Nydel", root},
+      {"resizable", resizable, 0, 0, 50, 60, 1, false, "R", root},
+      {"popup", popup, 40, 60, 40, 30, 1, true, "pop", root},
+      {"child with border", child, 5, 6, 20, 10, 1, false, "", topid},
+      {"child without border", bare, 7, 8, 20, 10, 0, false, "", topid},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Seen s = seen(idof(r.win));
+    EXPECT_EQ(r.x, s.x);
+    EXPECT_EQ(r.y, s.y);
+    EXPECT_EQ(r.w, s.w);
+    EXPECT_EQ(r.h, s.h);
+    EXPECT_EQ(r.border, s.border);
+    EXPECT_EQ(r.parent, s.parent);
+    EXPECT_EQ(r.name, s.name);
+    if (r.parent == root) {
+      EXPECT_EQ(r.fixed, (s.hintflags & (PMinSize | PMaxSize)) == (PMinSize | PMaxSize));
+      EXPECT_EQ(PPosition | PWinGravity, s.hintflags & (PPosition | PWinGravity));
+      if (r.fixed) {
+        EXPECT_EQ(static_cast<int>(r.w), s.minw);
+        EXPECT_EQ(static_cast<int>(r.w), s.maxw);
+      }
+    }
+    EXPECT_EQ(I(static_cast<int>(r.w)), nat("windowW", {r.win}));
+    EXPECT_EQ(I(static_cast<int>(r.h)), nat("windowH", {r.win}));
+    m->drop(2);
+  }
+  // Positions: a pop-up reads relative to its parent, a child relative to
+  // the root (its parent's corner, border included).
+  EXPECT_EQ(I(10), nat("windowX", {popup}));
+  EXPECT_EQ(I(20), nat("windowY", {popup}));
+  EXPECT_EQ(I(35), nat("windowX", {child}));
+  EXPECT_EQ(I(46), nat("windowY", {child}));
+  m->drop(4);
+  // Placement of a pop-up is relative to its parent too.
+  nat("windowSetPlacement", {popup, I(1), I(2), I(33), I(22)});
+  m->drop(1);
+  XSync(nw->display, False);
+  Seen p = seen(idof(popup));
+  EXPECT_EQ(31, p.x);
+  EXPECT_EQ(42, p.y);
+  EXPECT_EQ(33u, p.w);
+  nat("windowSetName", {top, title("renamed")});
+  m->drop(1);
+  XSync(nw->display, False);
+  EXPECT_EQ("renamed", seen(topid).name);
+}
+
+TEST_F(WindowTest, GoneWindowsAnswerNil) {
+  uint32_t top = nat("windowCreate", {I(0), I(0), I(50), I(50), I(0), title("t")});
+  uint32_t child = nat("windowCreateChild", {top, I(1), I(1), I(10), I(10), I(0)});
+  // Destroying the parent takes the child's X window along; its value still
+  // holds the old id.
+  nat("windowDestroy", {top});
+  m->drop(1);
+  EXPECT_EQ(0u, idof(top));
+  const char* queries[] = {"windowW", "windowH", "windowX", "windowY"};
+  for (uint32_t win : {top, child, NIL}) {
+    for (const char* q : queries) {
+      EXPECT_EQ(NIL, nat(q, {win})) << q;
+      m->drop(1);
+    }
+  }
+  // Actions on the vanished child: X errors are logged, the process lives.
+  std::string trace = messages(4, [&] {
+    EXPECT_EQ(child, nat("windowFocus", {child}));
+    EXPECT_EQ(child, nat("windowSetPlacement", {child, I(0), I(0), I(5), I(5)}));
+    m->drop(2);
+    XSync(nw->display, False);
+  });
+  EXPECT_NE(std::string::npos, trace.find("X11 error")) << trace;
+  // Nil parents and gone parents make nothing.
+  EXPECT_EQ(NIL, nat("windowCreatePopup", {top, I(0), I(0), I(5), I(5), I(0), NIL}));
+  EXPECT_EQ(NIL, nat("windowCreateChild", {NIL, I(0), I(0), I(5), I(5), I(0)}));
+}
+
+TEST_F(WindowTest, QueriesOfTheScreen) {
+  uint32_t s = nat("screenSize");
+  EXPECT_EQ(I(DisplayWidth(obs, 0)), TABGET(VALTOPNT(s), 0));
+  EXPECT_EQ(I(DisplayHeight(obs, 0)), TABGET(VALTOPNT(s), 1));
+  XTestFakeMotionEvent(obs, 0, 123, 45, CurrentTime);
+  XTestFakeKeyEvent(obs, XKeysymToKeycode(obs, XK_Shift_L), True, CurrentTime);
+  XTestFakeKeyEvent(obs, XKeysymToKeycode(obs, XK_Control_L), True, CurrentTime);
+  XSync(obs, False);
+  uint32_t p = nat("mousePosition");
+  EXPECT_EQ(I(123), TABGET(VALTOPNT(p), 0));
+  EXPECT_EQ(I(45), TABGET(VALTOPNT(p), 1));
+  EXPECT_EQ(I(5), nat("keyboardState"));
+  XTestFakeKeyEvent(obs, XKeysymToKeycode(obs, XK_Shift_L), False, CurrentTime);
+  XTestFakeKeyEvent(obs, XKeysymToKeycode(obs, XK_Control_L), False, CurrentTime);
+  XSync(obs, False);
+  EXPECT_EQ(I(0), nat("keyboardState"));
+}
+
+void forgetbitmap(Memory*, void* obj) { delete static_cast<Nydbitmap*>(obj); }
+
+TEST_F(WindowTest, CursorsFromBitmaps) {
+  // Blue everywhere, red nowhere: an all-black cursor; 16 x 16 is refused.
+  Nydbitmap* small = new Nydbitmap(m, 16, 16);
+  ASSERT_EQ(0, m->pushExternal(small, forgetbitmap));
+  uint32_t sb = m->pull();
+  EXPECT_EQ(NIL, nat("cursorCreate", {sb, I(0), I(0)}));
+  Nydbitmap* big = new Nydbitmap(m, 32, 32);
+  big->erase(0x0000FF);
+  ASSERT_EQ(0, m->pushExternal(big, forgetbitmap));
+  uint32_t bb = m->pull();
+  uint32_t cur = nat("cursorCreate", {bb, I(3), I(4)});
+  ASSERT_NE(NIL, cur);
+  uint32_t win = nat("windowCreate", {I(0), I(0), I(40), I(40), I(0), NIL});
+  EXPECT_EQ(win, nat("cursorSet", {win, cur}));
+  EXPECT_EQ(win, nat("cursorSet", {win, NIL}));
+  std::string trace = messages(4, [&] { EXPECT_EQ(cur, nat("cursorDestroy", {cur})); });
+  EXPECT_NE(std::string::npos, trace.find("Forget cursor")) << trace;
+  // A destroyed cursor clears the window's cursor; destroying it again is
+  // nothing.
+  EXPECT_EQ(win, nat("cursorSet", {win, cur}));
+  EXPECT_EQ(cur, nat("cursorDestroy", {cur}));
+  EXPECT_EQ(NIL, nat("cursorCreate", {NIL, I(0), I(0)}));
+  uint32_t size = nat("cursorSize");
+  EXPECT_EQ(I(32), TABGET(VALTOPNT(size), 0));
+  XSync(nw->display, False);
+}
+
+TEST_F(WindowTest, GlWindowsGetAContextAndReleaseIt) {
+  std::string out;
+  ::testing::internal::CaptureStdout();
+  uint32_t gl = nat("windowCreate", {I(0), I(0), I(64), I(64), I(8), NIL});
+  m->drop(1);
+  ASSERT_EQ(0, m->push(gl));
+  uint32_t plain = nat("windowCreate", {I(0), I(0), I(64), I(64), I(0), NIL});
+  m->drop(1);
+  out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(std::string::npos, out.find("visual=0\n")) << out;
+  EXPECT_EQ(std::string::npos, out.find("visual=0\nvisual=0\n")) << "a GL window needs a GL visual: " << out;
+  GLXContext ctx;
+  _windowGetgl(nw, gl, &ctx);
+  ASSERT_NE(nullptr, ctx);
+  EXPECT_EQ(ctx, glXGetCurrentContext());
+  _windowGetgl(nw, plain, &ctx);
+  EXPECT_EQ(nullptr, ctx);
+  // A pop-up over the GL window copies its visual and colormap.
+  std::string trace = messages(4, [&] {
+    uint32_t popup = nat("windowCreatePopup", {gl, I(5), I(5), I(20), I(20), I(0), NIL});
+    XSync(nw->display, False);
+    EXPECT_EQ(I(20), nat("windowW", {popup}));
+    m->drop(2);
+  });
+  EXPECT_EQ(std::string::npos, trace.find("X11 error")) << trace;
+  nat("windowDestroy", {gl});
+  m->drop(1);
+  EXPECT_EQ(nullptr, glXGetCurrentContext());
+  EXPECT_TRUE(nw->contexts.empty());
+}
+
+}  // namespace
