@@ -1,0 +1,180 @@
+// Bitmap natives: image files read into bitmaps and bitmaps written as
+// image files. Files are read through the Memory's FileSystem; the data go
+// to the codecs, which check everything they decode.
+#include <cstring>
+#include <new>
+
+#include "bitmap_natives_int.h"
+#include "file.h"
+#include "imgcodecs.h"
+#include "prodbuffer.h"
+
+namespace {
+
+// The whole file of a logic path (new[]), or null.
+char* readwhole(Memory* m, uint32_t name, int* length) {
+  File f(m->filesystem);
+  if (f.openread(STRSTART(VALTOPNT(name)))) return nullptr;
+  return f.getcontent(length);
+}
+
+// Tries the loaders in order; the pixels of the first that accepts the data
+// go into a new bitmap, which is pushed. *pushed tells whether a block was
+// pushed; the answer is the push's error code.
+int decodeandpush(Memory* m, const char* data, int length, bool png, bool* pushed) {
+  *pushed = false;
+  int w = 0, h = 0;
+  Nydbitmap* b = nullptr;
+  if (char* p = stdloadBmp(data, length, &w, &h, m)) {
+    b = bitmapfrompixels(m, w, h, p);
+    delete[] p;
+  } else if (char* q = png ? stdloadPng(data, length, &w, &h) : nullptr) {
+    b = bitmapfrompixels(m, w, h, q);
+    stdloadPngRelease(q);
+  } else if (char* g = stdloadGif(m, data, length, &w, &h)) {
+    b = bitmapfrompixels(m, w, h, g);
+    delete[] g;
+  } else if (char* j = stdloadJpg(data, length, &w, &h)) {
+    b = bitmapfrompixels(m, w, h, j);
+    delete[] j;
+  }
+  if (!b) return 0;
+  *pushed = true;
+  return pushbitmap(m, b);
+}
+
+int resultbytes(BmpArgs& a, const char* bytes, int length) { return a.pushed(a.m->pushbinary(bytes, length)); }
+
+// -1 from the decoder means "none".
+uint32_t orNil(int v) { return v == -1 ? NIL : INTTOVAL(v); }
+
+// Pushes [screen width, screen height, background, frames] of a decoded
+// animation; 0, or the error of a heap operation, or 1 when a frame's
+// pixels are missing (nothing is then left pushed).
+int pushanimation(Memory* m, const GifPict* pict) {
+  int base = m->getstackused();
+  int k = m->push(INTTOVAL(pict->width));
+  if (!k) k = m->push(INTTOVAL(pict->height));
+  if (!k) k = m->push(INTTOVAL(pict->background));
+  int frames = 0;
+  for (const GifImage* g = pict->first; g && !k; g = g->next) {
+    Nydbitmap* b = g->pixels ? bitmapfrompixels(m, g->width, g->height, g->pixels) : nullptr;
+    if (!b) {
+      m->drop(m->getstackused() - base);
+      return 1;
+    }
+    k = pushbitmap(m, b);
+    if (!k) k = m->push(INTTOVAL(g->left));
+    if (!k) k = m->push(INTTOVAL(g->top));
+    if (!k) k = m->push(orNil(g->key));
+    if (!k) k = m->push(orNil(g->disposal));
+    if (!k) k = m->push(orNil(g->delay));
+    if (!k) k = m->deftab(6);
+    frames++;
+  }
+  // The list, from its last element back.
+  if (!k) k = m->push(NIL);
+  for (int i = 0; i < frames && !k; i++) k = m->deftab(2);
+  if (!k) k = m->deftab(4);
+  return k;
+}
+
+}  // namespace
+
+// (name): the first loader of BMP, PNG, GIF, JPEG that accepts the file.
+int bitmapFromFile(void* context) {
+  BmpArgs a(context, 1);
+  if (a.nil(0)) return a.result(NIL);
+  int length = 0;
+  char* data = readwhole(a.m, a.word(0), &length);
+  if (!data) return a.result(NIL);
+  bool pushed = false;
+  int k = decodeandpush(a.m, data, length, true, &pushed);
+  delete[] data;
+  if (!pushed) return a.result(NIL);
+  return a.pushed(k);
+}
+
+// (bytes): as bitmapFromFile, without the PNG reader.
+int bitmapFromData(void* context) {
+  BmpArgs a(context, 1);
+  if (a.nil(0)) return a.result(NIL);
+  bool pushed = false;
+  // The codecs allocate nothing on the heap, so the string stays in place.
+  int k = decodeandpush(a.m, a.bytes(0), a.length(0), false, &pushed);
+  if (!pushed) return a.result(NIL);
+  return a.pushed(k);
+}
+
+// (name): [width, height, background, [bitmap, left, top, key, disposal,
+// delay] for every frame], or nil.
+int bitmapFromGif(void* context) {
+  BmpArgs a(context, 1);
+  if (a.nil(0)) return a.result(NIL);
+  int length = 0;
+  char* data = readwhole(a.m, a.word(0), &length);
+  if (!data) return a.result(NIL);
+  GifPict* pict = stdloadGifAnimated(a.m, data, length);
+  delete[] data;
+  if (!pict) return a.result(NIL);
+  int k = pushanimation(a.m, pict);
+  delete pict;
+  if (k == 1) return a.result(NIL);
+  return a.pushed(k);
+}
+
+// (bitmap, quality): nil quality is 75, clamped to 0..100; "" when the
+// encoder fails.
+int bitmapToJpg(void* context) {
+  BmpArgs a(context, 2);
+  Nydbitmap* b = a.bitmap(0);
+  if (!b) return a.result(NIL);
+  int q = a.num(1, 75);
+  if (q > 100) q = 100;
+  if (q < 0) q = 0;
+  Prodbuffer out;
+  stdmakeJpg(a.m, &out, reinterpret_cast<const char*>(b->bits), b->width, b->height, q);
+  return resultbytes(a, out.getstart(), out.getsize());
+}
+
+// (bitmap, alpha flag): RGBA when the flag is not 0, else RGB; nil on
+// failure.
+int bitmapToPng(void* context) {
+  BmpArgs a(context, 2);
+  Nydbitmap* b = a.bitmap(0);
+  if (!b) return a.result(NIL);
+  int length = 0;
+  char* png = stdmakePng(reinterpret_cast<const char*>(b->bits), &length, b->width, b->height, a.num(1));
+  if (!png) return a.result(NIL);
+  int k = a.m->pushbinary(png, length);
+  stdmakePngRelease(png);
+  return a.pushed(k);
+}
+
+// (bitmap, palette, bits, interlace): bits clamped to 1..8; a palette list
+// of [r g b] fills a map of 2^bits entries in order, the rest black; a nil
+// palette lets the encoder choose.
+int bitmapToGif(void* context) {
+  BmpArgs a(context, 4);
+  Nydbitmap* b = a.bitmap(0);
+  if (!b) return a.result(NIL);
+  int bits = a.num(2);
+  if (bits < 1) bits = 1;
+  if (bits > 8) bits = 8;
+  const int entries = 1 << bits;
+  unsigned char map[3 * 256];
+  const unsigned char* palette = nullptr;
+  if (!a.nil(1)) {
+    memset(map, 0, sizeof map);
+    int i = 0;
+    for (uint32_t l = a.word(1); l != NIL && i < entries; l = TABGET(VALTOPNT(l), 1), i++) {
+      uint32_t e = TABGET(VALTOPNT(l), 0);
+      if (e == NIL) continue;
+      for (int c = 0; c < 3; c++) map[3 * i + c] = static_cast<unsigned char>(VALTOINT(TABGET(VALTOPNT(e), c)));
+    }
+    palette = map;
+  }
+  Prodbuffer out;
+  stdmakeGif(a.m, &out, reinterpret_cast<const char*>(b->bits), b->width, b->height, bits, a.num(3), palette);
+  return resultbytes(a, out.getstart(), out.getsize());
+}
