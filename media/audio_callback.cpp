@@ -1,6 +1,7 @@
 // The callback block of the sound outputs.
 #include "audio_callback.h"
 
+#include "compiler.h"
 #include "heap.h"
 #include "interpreter.h"
 #include "memory.h"
@@ -32,4 +33,17 @@ int audiocbdata(Memory* m, uint32_t block, int arg, uint32_t* result) {
   }
   *result = m->pull();
   return 0;
+}
+
+int audioregister(Memory* m, const NATIVE functions[AUDIO_NATIVES], void* context) {
+  static const char* const soundname[AUDIO_NATIVES] = {
+      "soundPlayStart", "soundPlayStop", "soundPlayCbData", "soundPlayCbClose", "soundPlayVolume",
+  };
+  static const int soundcode[AUDIO_NATIVES] = {5, 0, 1, 1, 2};
+  static const char* const soundtype[AUDIO_NATIVES] = {
+      "fun[I I I I I]I", "fun[]I", "fun[fun[I]S]I", "fun[fun[]I]I", "fun[I I]I",
+  };
+  NATIVEVAL soundval[AUDIO_NATIVES];
+  for (int i = 0; i < AUDIO_NATIVES; i++) soundval[i] = NATIVEFUN(functions[i]);
+  return m->util->compiler->addnative(AUDIO_NATIVES, soundname, soundval, soundcode, soundtype, context);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class Memory;
+typedef int (*NATIVE)(void* context);
 
 // Slots of the callback block.
 constexpr int AUDIO_CBDATA = 0;    // fun[I]S: buffer index -> its bytes
@@ -26,5 +27,12 @@ int audiocbset(Memory* m, uint32_t block, int slot);
 // must not read the block once the machine has stopped (the stop frees it),
 // and must use the result before the next allocation.
 int audiocbdata(Memory* m, uint32_t block, int arg, uint32_t* result);
+
+// The sound natives table, the same on every build; each output gives its
+// own functions in table order (soundPlayStart, soundPlayStop,
+// soundPlayCbData, soundPlayCbClose, soundPlayVolume) and its object as
+// context. The code of the registration.
+constexpr int AUDIO_NATIVES = 5;
+int audioregister(Memory* m, const NATIVE functions[AUDIO_NATIVES], void* context);
 
 #endif

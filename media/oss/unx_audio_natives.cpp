@@ -2,6 +2,7 @@
 // as 0.
 #include "unx_audio_natives.h"
 
+#include "audio_callback.h"
 #include "compiler.h"
 #include "memory.h"
 #include "stdlib_native.h"
@@ -45,20 +46,10 @@ int sound_playvolume(void* context) {
   return 0;
 }
 
-const char* const soundname[] = {
-    "soundPlayStart", "soundPlayStop", "soundPlayCbData", "soundPlayCbClose", "soundPlayVolume",
-};
-const NATIVEVAL soundval[] = {
-    NATIVEFUN(sound_playstart),   NATIVEFUN(sound_playstop),   NATIVEFUN(sound_playcbdata),
-    NATIVEFUN(sound_playcbclose), NATIVEFUN(sound_playvolume),
-};
-const int soundcode[] = {5, 0, 1, 1, 2};
-const char* const soundtype[] = {
-    "fun[I I I I I]I", "fun[]I", "fun[fun[I]S]I", "fun[fun[]I]I", "fun[I I]I",
-};
-
 }  // namespace
 
 int audioaddnatives(Audio* a) {
-  return a->m->util->compiler->addnative(5, soundname, soundval, soundcode, soundtype, a);
+  static const NATIVE functions[AUDIO_NATIVES] = {sound_playstart, sound_playstop, sound_playcbdata,
+                                                  sound_playcbclose, sound_playvolume};
+  return audioregister(a->m, functions, a);
 }
