@@ -1,5 +1,5 @@
 # Entry points; the real work is in scripts/ and CMake.
-.PHONY: deps build demo demo-window test bench clean
+.PHONY: deps build demo demo-window test bench natives-doc clean
 
 deps:
 	sh scripts/install-deps.sh
@@ -14,6 +14,12 @@ demo: build
 # The windowed demo, on the display that DISPLAY names.
 demo-window: build
 	NYD_HOME=$(CURDIR)/demo/window build/normal/nydx
+
+# Rewrites docs/natives.md from the executables' tables and the descriptions
+# in docs/natives/descriptions.txt (the test docs.natives fails until it is
+# run after a native is added or changed).
+natives-doc: build
+	python3 scripts/natives_doc.py write build/normal/nydcon build/normal/nydx build/normal/nydmac
 
 test: deps
 	sh scripts/test-all.sh

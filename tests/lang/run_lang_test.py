@@ -5,7 +5,8 @@ directory and the real executable runs it, with a time limit.
 Expectations are comments in the test itself:
   // expect: TEXT          the next line of standard output (the program's own)
   // expect-stderr: TEXT   a line that must appear in standard error, in order
-  // expect-status: N      the exit status (0 by default)
+  // expect-status: N      the exit status (0 by default; "any" for none in
+                           particular)
   // args: A B C           command-line arguments after the program name
   // timeout: SECONDS      the time limit (20 by default)
   // peer: SCRIPT A B      a Python program started before the VM (SCRIPT is
@@ -82,7 +83,7 @@ def main():
         elif key == "expect-stderr":
             want_err.append(val)
         elif key == "expect-status":
-            status = int(val)
+            status = None if val.strip() == "any" else int(val)
         elif key == "args":
             args = val.split()
         elif key == "timeout":
@@ -128,7 +129,7 @@ def main():
         failures = []
         if peerfail:
             failures.append(peerfail)
-        if p.returncode != status:
+        if status is not None and p.returncode != status:
             failures.append("exit status %d, expected %d" % (p.returncode, status))
         if want_out:
             got = out.split("\n")
