@@ -9,9 +9,12 @@ after it says what must come out:
   ```stderr   lines that must appear in standard error, in this order
 Both may follow, in either order. Comments in the program work as in
 tests/lang (`// args:`, `// timeout:`, with $PORT for a free port).
-Blocks with any other info string (`nydel-fragment`, `sh`...) are not run.
+Blocks with any other info string (`sh`...) are not run.
 
-  run_doc_examples.py EXE DOC.md
+  run_doc_examples.py EXE DOC.md [INFO]
+
+With INFO (such as `nydel-window`), only the blocks of that info string run;
+those may go without an output block: they must then end with status 0.
 """
 import os
 import re
@@ -31,11 +34,11 @@ def blocks(text):
     return out
 
 
-def examples(text):
+def examples(text, kind):
     """[(line, program, stdout lines or None, stderr lines)]."""
     found, bs = [], blocks(text)
     for i, (info, body, line) in enumerate(bs):
-        if info != "nydel":
+        if info != kind:
             continue
         out, err = None, []
         for info2, body2, _ in bs[i + 1:i + 3]:
@@ -45,7 +48,7 @@ def examples(text):
                 err = body2.rstrip("\n").split("\n")
             else:
                 break
-        if out is None and not err:
+        if out is None and not err and kind == "nydel":
             sys.exit("line %d: an example without an output or stderr block" % line)
         found.append((line, body, out, err))
     return found
@@ -53,9 +56,10 @@ def examples(text):
 
 def main():
     exe, doc = os.path.abspath(sys.argv[1]), sys.argv[2]
+    kind = sys.argv[3] if len(sys.argv) > 3 else "nydel"
     text = open(doc, encoding="utf-8").read()
     failed = 0
-    todo = examples(text)
+    todo = examples(text, kind)
     for line, program, out, err in todo:
         lines = [program.rstrip("\n")]
         lines += ["// expect: " + w for w in (out or [])]
