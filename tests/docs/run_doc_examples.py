@@ -68,6 +68,10 @@ def main():
         # gives an error; one that shows only output must end normally.
         if err:
             lines.append("// expect-status: any")
+        # Heap stress and sanitizer builds are many times slower; the
+        # examples are small, but each gets room for that.
+        if "// timeout:" not in program:
+            lines.append("// timeout: 300")
         with tempfile.NamedTemporaryFile("w", suffix=".nyd", delete=False, encoding="latin-1") as f:
             f.write("\n".join(lines) + "\n")
             path = f.name
