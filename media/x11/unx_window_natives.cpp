@@ -202,7 +202,9 @@ int position(Nydwindow* w, bool vertical) {
     Display* d = w->display;
     Window root = RootWindow(d, w->screen);
     int x, y;
-    if (!windowXY(d, id, root, &x, &y)) {
+    // A window too deep for the walk reads -1 (minus its father's
+    // position); only one that is gone reads nil.
+    if (windowXY(d, id, root, &x, &y) >= 0) {
       Window father = _windowGetFather(win);
       int fx = 0, fy = 0;
       if (father) windowXY(d, father, root, &fx, &fy);

@@ -161,6 +161,42 @@ TEST_F(WindowTest, NormalHintsCarryTheRequestedValues) {
   }
 }
 
+// The walk to the root goes up 10 windows at most: a child deeper than
+// that reads -1, as the walk gives it; one that is gone reads nil.
+TEST_F(WindowTest, DeepChildrenReadMinusOne) {
+  uint32_t top = nat("windowCreate", {I(100), I(50), I(300), I(300), I(0), NIL});
+  m->drop(1);
+  ASSERT_EQ(0, m->push(top));
+  // Children nested one in another, each at (1, 2) in its parent.
+  std::vector<uint32_t> chain = {top};
+  for (int depth = 2; depth <= 11; depth++) {
+    uint32_t child = nat("windowCreateChild", {chain.back(), I(1), I(2), I(20), I(20), I(0)});
+    m->drop(1);
+    ASSERT_EQ(0, m->push(child));
+    chain.push_back(child);
+  }
+  XSync(nw->display, False);
+  // chain[i] is i + 1 windows below the root.
+  for (size_t i = 0; i < chain.size(); i++) {
+    SCOPED_TRACE(i + 1);
+    bool reached = i + 1 < 10;
+    EXPECT_EQ(I(reached ? 100 + static_cast<int>(i) : -1), nat("windowX", {chain[i]}));
+    EXPECT_EQ(I(reached ? 50 + 2 * static_cast<int>(i) : -1), nat("windowY", {chain[i]}));
+    m->drop(2);
+  }
+  // A pop-up over a deep window is placed and read against the -1, -1 its
+  // parent's walk gives.
+  uint32_t popup = nat("windowCreatePopup", {chain.back(), I(30), I(40), I(20), I(20), I(0), NIL});
+  XSync(nw->display, False);
+  EXPECT_EQ(I(30), nat("windowX", {popup}));
+  EXPECT_EQ(I(40), nat("windowY", {popup}));
+  m->drop(3);
+  nat("windowDestroy", {top});
+  m->drop(1);
+  EXPECT_EQ(NIL, nat("windowX", {chain.back()}));
+  EXPECT_EQ(NIL, nat("windowY", {chain.back()}));
+}
+
 TEST_F(WindowTest, GoneWindowsAnswerNil) {
   uint32_t top = nat("windowCreate", {I(0), I(0), I(50), I(50), I(0), title("t")});
   uint32_t child = nat("windowCreateChild", {top, I(1), I(1), I(10), I(10), I(0)});
