@@ -21,8 +21,19 @@ int sockhost_listen(int fd, int backlog);
 // 0 when connected or on the way, -1 when the connection failed at once.
 int sockhost_connect(int fd, uint32_t addr, int port);
 
-// The accepted socket and its peer, or -1.
+// The accepted socket and its peer, or -1; SOCKHOST_NOFD when the process
+// or the system has no descriptor (or buffer) left for it: the connection
+// then stays queued, and the server stays readable.
+constexpr int SOCKHOST_NOFD = -3;
 int sockhost_accept(int fd, uint32_t* addr, int* port);
+
+// A descriptor held in reserve for sockhost_shed, or -1.
+int sockhost_reserve();
+// Takes the oldest pending connection of a server that could not accept it
+// for want of descriptors, and closes it: the reserve (*reserve, -1 when
+// none) is given up for that time and taken again. 0 when a connection was
+// taken off the queue, else -1.
+int sockhost_shed(int server, int* reserve);
 
 // getsockopt's result, and the send buffer's size in *size.
 int sockhost_sndbuf(int fd, int* size);

@@ -1,5 +1,6 @@
 #include <arpa/inet.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
@@ -56,10 +57,21 @@ int sockhost_accept(int fd, uint32_t* addr, int* port) {
   struct sockaddr_in sa;
   socklen_t len = sizeof sa;
   int s = accept(fd, reinterpret_cast<struct sockaddr*>(&sa), &len);
-  if (s < 0) return -1;
+  if (s < 0) return errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM ? SOCKHOST_NOFD : -1;
   *addr = sa.sin_addr.s_addr;
   *port = ntohs(sa.sin_port);
   return s;
+}
+
+int sockhost_reserve() { return open("/dev/null", O_RDONLY | O_CLOEXEC); }
+
+int sockhost_shed(int server, int* reserve) {
+  if (*reserve < 0) return -1;
+  close(*reserve);
+  int s = accept(server, nullptr, nullptr);
+  if (s >= 0) close(s);
+  *reserve = sockhost_reserve();
+  return s >= 0 ? 0 : -1;
 }
 
 int sockhost_sndbuf(int fd, int* size) {

@@ -6,6 +6,7 @@
 // sock_host.h.
 #include "win_sock.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -349,6 +350,10 @@ int killsocket(Sockets* s, uint32_t value, int kind, const char* trace) {
     rootsof(m)->removeextroot(kind, static_cast<uint32_t>(fd));
     if (Unxhook* loop = loopof(m)) loop->fd_delete(fd);
     m->tabset(VALTOPNT(value), SOCK_INFO, NIL);
+    // The number may come back for another socket: it must not be resumed
+    // as a server.
+    s->paused.erase(std::remove(s->paused.begin(), s->paused.end(), fd), s->paused.end());
+    s->resume();
   }
   return 0;
 }
@@ -363,7 +368,27 @@ int Sockets::init(Memory* mem) {
   serverkind = x->getavailableid();
   tcpkind = x->getavailableid();
   udpkind = x->getavailableid();
+  reserve = sockhost_reserve();
   return m->util->compiler->addnative(SOCKETS_ENTRIES, socketsname, socketsval, socketscode, socketstype, this);
+}
+
+Sockets::~Sockets() {
+  if (reserve >= 0) sockhost_close(reserve);
+}
+
+void Sockets::starve(int server) {
+  if (!starved) m->term->printf(2, "Sockets : out of descriptors, socket %d cannot accept\n", server);
+  starved = true;
+  if (reserve < 0) reserve = sockhost_reserve();
+  if (!sockhost_shed(server, &reserve)) return;
+  Unxhook* loop = loopof(m);
+  if (loop && !loop->fd_update(server, 0)) paused.push_back(server);
+}
+
+void Sockets::resume() {
+  if (Unxhook* loop = loopof(m))
+    for (int fd : paused) loop->fd_update(fd, UNX_READ);
+  paused.clear();
 }
 
 int socketsInit(void*, Memory* m, void** obj) {
@@ -414,7 +439,10 @@ int tcpserverEvent(int fd, void* sockets, int) {
   uint32_t addr;
   int port;
   int ns = sockhost_accept(fd, &addr, &port);
+  if (ns == SOCKHOST_NOFD) s->starve(fd);
   if (ns < 0) return 1;
+  s->starved = false;
+  if (s->reserve < 0) s->reserve = sockhost_reserve();
   sockhost_nonblock(ns);
   // Without an accept callback nobody could ever serve or close the
   // connection: refuse it rather than stop the machine.

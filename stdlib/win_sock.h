@@ -5,6 +5,7 @@
 #define NYD_WIN_SOCK_H
 
 #include <cstdint>
+#include <vector>
 
 class Memory;
 
@@ -16,8 +17,24 @@ class Sockets {
   int tcpkind = 0;
   int udpkind = 0;
 
-  // Takes the three kinds and registers the natives; 0 or an error code.
+  // Out of descriptors, a server cannot accept and its pending connection
+  // would keep it readable at every pass of the loop. The reserve
+  // descriptor makes room to take that connection and close it; without
+  // one the server is left unwatched (paused) until a socket of this
+  // library closes.
+  int reserve = -1;
+  bool starved = false;     // the shortage has been logged; cleared by the next accept
+  std::vector<int> paused;  // descriptors of unwatched servers
+
+  // Takes the three kinds and the reserve and registers the natives; 0 or
+  // an error code.
   int init(Memory* mem);
+  ~Sockets();
+
+  // A server's accept failed for want of descriptors.
+  void starve(int server);
+  // A descriptor was freed: paused servers are watched again.
+  void resume();
 };
 
 // Slots of the socket values; slot 0 of each is the info block, nil once

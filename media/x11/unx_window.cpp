@@ -216,17 +216,20 @@ int windowXY(Display* d, unsigned long window, unsigned long root, int* x, int* 
     Window r, parent, *children = nullptr;
     int wx, wy;
     unsigned int ww, wh, bw, dp, n;
-    // A window that is gone ends the walk as if the root were never reached.
-    if (!XGetGeometry(d, window, &r, &wx, &wy, &ww, &wh, &bw, &dp)) break;
+    if (!XGetGeometry(d, window, &r, &wx, &wy, &ww, &wh, &bw, &dp) ||
+        !XQueryTree(d, window, &r, &parent, &children, &n)) {
+      *x = -1;
+      *y = -1;
+      return -1;
+    }
+    if (children) XFree(children);
     sx += wx;
     sy += wy;
-    if (!XQueryTree(d, window, &r, &parent, &children, &n)) break;
-    if (children) XFree(children);
     window = parent;
   }
   *x = -1;
   *y = -1;
-  return -1;
+  return 1;
 }
 
 // ---- library ----

@@ -124,8 +124,9 @@ int _windowCreateInfo(Nydwindow* w, uint32_t win, unsigned long hwnd, int flags,
                       unsigned long father);
 // Kill function of window roots (keep != 0 leaves the X window alone).
 int _windowKill(void* arg, uint32_t win, int keep);
-// Position relative to the root: 0, or -1 with -1, -1 when the root is not
-// reached (a window that is gone among them).
+// Position relative to the root, walking up at most 10 windows: 0; else
+// -1, -1 as the position, and 1 when the root is farther than that, -1
+// when a window on the way is gone.
 int windowXY(_XDisplay* d, unsigned long window, unsigned long root, int* x, int* y);
 void _windowReleaseGL(Nydwindow* w, uint32_t win);
 

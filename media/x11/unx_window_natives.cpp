@@ -2,6 +2,8 @@
 // titles, callbacks, pointer and keyboard state. Integer arguments given as
 // nil count as 0; a nil window, or one already killed, makes a native do
 // nothing (queries then give nil).
+#include <X11/Xatom.h>
+
 #include <cstdio>
 #include <string>
 
@@ -27,20 +29,17 @@ std::string textarg(uint32_t w, const char* dflt) {
 // The window's X id when the window is live and the display open, else 0.
 Window liveid(Nydwindow* w, uint32_t win) { return w->display ? _windowGetHwnd(win) : 0; }
 
+// The normal hints are written as the property itself: XSetWMNormalHints
+// writes a field only when its flag is set, and a resizable window must
+// still carry its requested placement, size, minimum and maximum.
 void setnormalhints(Display* d, Window id, int x, int y, int width, int height, int flags) {
-  XSizeHints* h = XAllocSizeHints();
-  if (!h) return;
-  h->flags = PPosition | PWinGravity;
-  if ((flags & 7) == 0 || (flags & 7) == 2) h->flags |= PSize | PMinSize | PMaxSize;
-  h->x = x;
-  h->y = y;
-  h->width = width;
-  h->height = height;
-  h->min_width = h->max_width = width;
-  h->min_height = h->max_height = height;
-  h->win_gravity = StaticGravity;
-  XSetWMNormalHints(d, id, h);
-  XFree(h);
+  long fixed = (flags & 7) == 0 || (flags & 7) == 2 ? PSize | PMinSize | PMaxSize : 0;
+  // The 18 words of WM_SIZE_HINTS: flags, x, y, width, height, minimum,
+  // maximum, increments, aspects, base size, gravity.
+  long h[18] = {PPosition | PWinGravity | fixed, x, y, width, height, width, height, width, height};
+  h[17] = StaticGravity;
+  XChangeProperty(d, id, XA_WM_NORMAL_HINTS, XA_WM_SIZE_HINTS, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(h), 18);
 }
 
 void settitle(Display* d, Window id, const std::string& title) {
@@ -203,7 +202,9 @@ int position(Nydwindow* w, bool vertical) {
     Display* d = w->display;
     Window root = RootWindow(d, w->screen);
     int x, y;
-    if (!windowXY(d, id, root, &x, &y)) {
+    // A window too deep for the walk reads -1 (minus its father's
+    // position); only one that is gone reads nil.
+    if (windowXY(d, id, root, &x, &y) >= 0) {
       Window father = _windowGetFather(win);
       int fx = 0, fy = 0;
       if (father) windowXY(d, father, root, &fx, &fy);

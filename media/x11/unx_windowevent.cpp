@@ -104,6 +104,10 @@ void Nydwindow::handleevent(XEvent* ev) {
       if (m->push(win)) break;
       int answer = 0;
       closeevent(m->get(0), &answer);
+      // A failed run stopped the machine: the stop killed every window,
+      // this one included, emptied the stack and freed the value; there is
+      // nothing left to kill and no destroy callback may run.
+      if (m->stopped) break;
       if (!answer) {
         _windowKill(this, m->get(0), 0);
         destroyevent(m->get(0));

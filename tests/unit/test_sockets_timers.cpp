@@ -4,11 +4,14 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "hostio_fixture.h"
 
@@ -58,6 +61,47 @@ int rawlisten(int* port) {
   return fd;
 }
 
+// Passes where the wait reported the watched server readable; the wait
+// itself returns at once, so that a spinning loop shows as a count.
+int serverfd = -1;
+int serverready = 0;
+int countingwait(int nfds, HostFdSet* rd, HostFdSet* wr, int) {
+  int k = host_select(nfds, rd, wr, 0);
+  if (k > 0 && serverfd > 0 && hostfd_isset(serverfd, rd)) serverready++;
+  return k;
+}
+
+// The process at its descriptor limit: the soft limit lowered and every
+// descriptor left under it taken; all given back at the end of the scope.
+struct Starved {
+  rlimit saved{};
+  std::vector<int> held;
+  Starved() {
+    getrlimit(RLIMIT_NOFILE, &saved);
+    rlimit low = saved;
+    low.rlim_cur = 256;
+    setrlimit(RLIMIT_NOFILE, &low);
+    int null = open("/dev/null", O_RDONLY);
+    if (null >= 0) held.push_back(null);
+    for (int i = 0; null >= 0 && i < 4096; i++) {
+      int fd = dup(null);
+      if (fd < 0) break;
+      held.push_back(fd);
+    }
+  }
+  ~Starved() {
+    for (int fd : held) close(fd);
+    setrlimit(RLIMIT_NOFILE, &saved);
+  }
+  bool full() const { return !held.empty() && dup(held[0]) < 0 && errno == EMFILE; }
+};
+
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
 class SocketsTest : public HostIoTest {
  protected:
   void SetUp() override {
@@ -72,6 +116,11 @@ class SocketsTest : public HostIoTest {
     int n = 0;
     for (int i = 0; i < loop->nfds; i++) n += loop->fds[i].fd != 0;
     return n;
+  }
+  // The library object, the context of its natives.
+  Sockets* sockets() {
+    uint32_t rec = VALTOPNT(sysvalue("tcpserverCreate"));
+    return static_cast<Sockets*>(m->getcontext(VALTOINT(TABGET(rec, FUN_GLOBALS))));
   }
   // A server on a port of the system's choice; its port in *port.
   uint32_t server(uint32_t accept, int* port) {
@@ -113,6 +162,85 @@ TEST_F(SocketsTest, UnwatchableSocketsAreClosed) {
   EXPECT_EQ(before, openfds());
   EXPECT_EQ(0, m->stopped);
   EXPECT_NE(0, _tcpserverGetSocket(srv));
+}
+
+// Out of descriptors, a server cannot accept, and a connection left queued
+// keeps it readable: the loop would spin. The reserve descriptor makes room
+// to take each such connection and close it; the shortage is logged once.
+TEST_F(SocketsTest, AtTheDescriptorLimitServersShedConnections) {
+  int port;
+  uint32_t srv = server(NIL, &port);
+  serverfd = _tcpserverGetSocket(srv);
+  loop->waitfds = countingwait;
+  const std::string shortage = "Sockets : out of descriptors, socket " + std::to_string(serverfd) + " cannot accept";
+  for (int round = 0; round < 2; round++) {
+    SCOPED_TRACE(round);
+    int c1 = rawconnect(port), c2 = rawconnect(port);
+    serverready = 0;
+    std::string log = messages(2, [&] {
+      Starved starved;
+      ASSERT_TRUE(starved.full());
+      passes(20);
+    });
+    // One pass for each queued connection, then nothing.
+    EXPECT_EQ(2, serverready);
+    EXPECT_EQ(1u, count(log, shortage)) << log;
+    char b;
+    EXPECT_EQ(0, recv(c1, &b, 1, 0));
+    EXPECT_EQ(0, recv(c2, &b, 1, 0));
+    close(c1);
+    close(c2);
+    EXPECT_EQ(0, m->stopped);
+    EXPECT_EQ(1, watched());
+    // With descriptors again the next connection is accepted, and a later
+    // shortage is logged again.
+    int c3 = rawconnect(port);
+    log = messages(2, [&] { passes(3); });
+    EXPECT_EQ(0, recv(c3, &b, 1, 0));
+    close(c3);
+    EXPECT_EQ(0u, count(log, shortage)) << log;
+  }
+  EXPECT_LE(0, sockets()->reserve);
+}
+
+// Without a reserve the server is left unwatched until a socket of the
+// library closes; its connection waits in the queue meanwhile.
+TEST_F(SocketsTest, WithoutAReserveAStarvedServerWaitsForAClose) {
+  int port;
+  uint32_t srv = server(NIL, &port);
+  serverfd = _tcpserverGetSocket(srv);
+  uint32_t u = callnative("udpCreate", {NIL, NIL});
+  ASSERT_NE(NIL, u);
+  Sockets* s = sockets();
+  close(s->reserve);
+  s->reserve = -1;
+  loop->waitfds = countingwait;
+  int c = rawconnect(port);
+  serverready = 0;
+  std::string log = messages(2, [&] {
+    Starved starved;
+    ASSERT_TRUE(starved.full());
+    passes(20);
+    EXPECT_EQ(1, serverready);
+    char b;
+    EXPECT_EQ(-1, recv(c, &b, 1, MSG_DONTWAIT)) << "the connection waits";
+    // The close frees a descriptor: the server is watched again and takes
+    // the connection.
+    EXPECT_EQ(u, call("udpDestroy", {u}));
+    passes(20);
+    EXPECT_EQ(2, serverready);
+  });
+  EXPECT_EQ(1u, count(log, "cannot accept")) << log;
+  char b;
+  EXPECT_EQ(0, recv(c, &b, 1, 0));
+  close(c);
+  EXPECT_EQ(0, m->stopped);
+  // The reserve is taken again once descriptors are back.
+  int c2 = rawconnect(port);
+  passes(3);
+  EXPECT_EQ(0, recv(c2, &b, 1, 0));
+  close(c2);
+  EXPECT_LE(0, s->reserve);
 }
 
 TEST_F(SocketsTest, AddressesAndPorts) {

@@ -116,6 +116,87 @@ TEST_F(WindowTest, CreationTable) {
   EXPECT_EQ("renamed", seen(topid).name);
 }
 
+// Every top-level and pop-up window carries its requested position, size,
+// minimum and maximum in its normal hints; the flags say which of them a
+// window manager is to hold to.
+TEST_F(WindowTest, NormalHintsCarryTheRequestedValues) {
+  uint32_t top = nat("windowCreate", {I(0), I(0), I(90), I(70), I(0), NIL});
+  m->drop(1);
+  ASSERT_EQ(0, m->push(top));
+  struct Row {
+    int flags;
+    bool popup;
+    bool placed;  // through windowSetPlacement after creation
+    long fixed;
+  } rows[] = {
+      {0, false, false, PSize | PMinSize | PMaxSize}, {1, false, false, 0}, {2, false, false, PSize | PMinSize | PMaxSize},
+      {3, false, false, 0}, {1, true, false, 0}, {3, false, true, 0}, {2, true, true, PSize | PMinSize | PMaxSize},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.flags * 4 + r.popup * 2 + r.placed);
+    uint32_t win = r.popup ? nat("windowCreatePopup", {top, I(12), I(34), I(56), I(78), I(r.flags), NIL})
+                           : nat("windowCreate", {I(12), I(34), I(56), I(78), I(r.flags), NIL});
+    // Pop-ups too, since their parent is at 0, 0 of the screen.
+    int x = 12, y = 34, w = 56, h = 78;
+    if (r.placed) {
+      nat("windowSetPlacement", {win, I(21), I(43), I(65), I(87)});
+      m->drop(1);
+      x = 21, y = 43, w = 65, h = 87;
+    }
+    XSync(nw->display, False);
+    XSizeHints got{};
+    long supplied = 0;
+    ASSERT_NE(0, XGetWMNormalHints(obs, idof(win), &got, &supplied));
+    EXPECT_EQ(PPosition | PWinGravity | r.fixed, got.flags);
+    EXPECT_EQ(x, got.x);
+    EXPECT_EQ(y, got.y);
+    EXPECT_EQ(w, got.width);
+    EXPECT_EQ(h, got.height);
+    EXPECT_EQ(w, got.min_width);
+    EXPECT_EQ(h, got.min_height);
+    EXPECT_EQ(w, got.max_width);
+    EXPECT_EQ(h, got.max_height);
+    EXPECT_EQ(StaticGravity, got.win_gravity);
+    m->drop(1);
+  }
+}
+
+// The walk to the root goes up 10 windows at most: a child deeper than
+// that reads -1, as the walk gives it; one that is gone reads nil.
+TEST_F(WindowTest, DeepChildrenReadMinusOne) {
+  uint32_t top = nat("windowCreate", {I(100), I(50), I(300), I(300), I(0), NIL});
+  m->drop(1);
+  ASSERT_EQ(0, m->push(top));
+  // Children nested one in another, each at (1, 2) in its parent.
+  std::vector<uint32_t> chain = {top};
+  for (int depth = 2; depth <= 11; depth++) {
+    uint32_t child = nat("windowCreateChild", {chain.back(), I(1), I(2), I(20), I(20), I(0)});
+    m->drop(1);
+    ASSERT_EQ(0, m->push(child));
+    chain.push_back(child);
+  }
+  XSync(nw->display, False);
+  // chain[i] is i + 1 windows below the root.
+  for (size_t i = 0; i < chain.size(); i++) {
+    SCOPED_TRACE(i + 1);
+    bool reached = i + 1 < 10;
+    EXPECT_EQ(I(reached ? 100 + static_cast<int>(i) : -1), nat("windowX", {chain[i]}));
+    EXPECT_EQ(I(reached ? 50 + 2 * static_cast<int>(i) : -1), nat("windowY", {chain[i]}));
+    m->drop(2);
+  }
+  // A pop-up over a deep window is placed and read against the -1, -1 its
+  // parent's walk gives.
+  uint32_t popup = nat("windowCreatePopup", {chain.back(), I(30), I(40), I(20), I(20), I(0), NIL});
+  XSync(nw->display, False);
+  EXPECT_EQ(I(30), nat("windowX", {popup}));
+  EXPECT_EQ(I(40), nat("windowY", {popup}));
+  m->drop(3);
+  nat("windowDestroy", {top});
+  m->drop(1);
+  EXPECT_EQ(NIL, nat("windowX", {chain.back()}));
+  EXPECT_EQ(NIL, nat("windowY", {chain.back()}));
+}
+
 TEST_F(WindowTest, GoneWindowsAnswerNil) {
   uint32_t top = nat("windowCreate", {I(0), I(0), I(50), I(50), I(0), title("t")});
   uint32_t child = nat("windowCreateChild", {top, I(1), I(1), I(10), I(10), I(0)});

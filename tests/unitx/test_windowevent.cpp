@@ -23,6 +23,17 @@ class EventTest : public XTestBase {
     clearlog();
   }
   void setanswer(uint32_t w) { m->tabset(ref("closeanswer"), REF_VAL, w); }
+  // The window manager's delete-window request.
+  void sendclose() {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = id;
+    ev.xclient.message_type = XInternAtom(obs, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(obs, "WM_DELETE_WINDOW", False));
+    XSendEvent(obs, id, False, NoEventMask, &ev);
+    XSync(obs, False);
+  }
 
   void key(KeySym sym) {
     KeyCode code = XKeysymToKeycode(obs, sym);
@@ -161,18 +172,7 @@ TEST_F(EventTest, MotionBurstsGiveOneCallback) {
 }
 
 TEST_F(EventTest, CloseAnswersDecide) {
-  Atom protocols = XInternAtom(obs, "WM_PROTOCOLS", False);
-  Atom del = XInternAtom(obs, "WM_DELETE_WINDOW", False);
-  auto close = [&] {
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = id;
-    ev.xclient.message_type = protocols;
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(del);
-    XSendEvent(obs, id, False, NoEventMask, &ev);
-    XSync(obs, False);
-  };
+  auto close = [&] { sendclose(); };
   setanswer(I(1));
   close();
   waitlog(1);
@@ -197,6 +197,33 @@ TEST_F(EventTest, CloseAnswersDecide) {
   close();
   pump([&] { return idof(win) == 0; });
   EXPECT_EQ(0u, idof(win));
+}
+
+// A close callback that fails stops the machine, and the stop kills every
+// window and frees every value: the window goes as if the answer were 0,
+// but nothing of its value is read after the run and no destroy callback
+// runs (_windowKill traces once, for the stop).
+TEST_F(EventTest, FailingCloseCallbackLeavesTheWindowToTheStop) {
+  m->tabset(ref("closedivisor"), REF_VAL, I(0));
+  std::string trace = messages(1 | 4, [&] {
+    sendclose();
+    pump([&] { return m->stopped != 0; });
+    // Later passes find the machine stopped and take the connection off
+    // the loop.
+    XTestFakeMotionEvent(obs, 0, 100 + 1 + 3, 100 + 1 + 4, CurrentTime);
+    XSync(obs, False);
+    x11Event(0, nw, 0);
+    x11Event(0, nw, 0);
+  });
+  ASSERT_EQ(1, m->stopped);
+  EXPECT_NE(std::string::npos, trace.find("RUNTIME ERROR = Division by zero")) << trace;
+  size_t kills = 0;
+  for (size_t at = trace.find("destroy window "); at != std::string::npos; at = trace.find("destroy window ", at + 1))
+    kills++;
+  EXPECT_EQ(1u, kills) << trace;
+  EXPECT_EQ(0, m->getstackused());
+  XWindowAttributes a;
+  EXPECT_EQ(0, XGetWindowAttributes(obs, id, &a)) << "the X window is destroyed";
 }
 
 TEST_F(EventTest, ConfigureGivesSizeThenMove) {

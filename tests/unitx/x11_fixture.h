@@ -84,11 +84,13 @@ class XTestBase : public NativeCalls<CompileTest> {
 };
 
 // Callbacks that note their arguments in `log`; `mk` makes a window with
-// all of them set, and `closeanswer` is the close callback's answer.
+// all of them set, and `closeanswer` is the close callback's answer (a
+// `closedivisor` of 0 makes it fail).
 inline const char* callbackprogram() {
   return R"(
 var log = nil;;
 var closeanswer = 0;;
+var closedivisor = 1;;
 fun note s = set log = s :: log; 0;;
 fun n3 name a b c = note strcat name strcat " " strcat itoa a strcat " " strcat itoa b strcat " " itoa c;;
 fun cl w x y b = n3 "click" x y b;;
@@ -102,7 +104,7 @@ fun kd w k = note strcat "down " itoa k;;
 fun ku w k = note strcat "up " itoa k;;
 fun wh w s m x y = note strcat "wheel " strcat itoa s strcat " " strcat itoa m strcat " " strcat itoa x strcat " " itoa y;;
 fun ds w = note "destroy";;
-fun cs w = note "close"; closeanswer;;
+fun cs w = note "close"; closeanswer / closedivisor;;
 fun mk x y =
   let windowCreate x y 100 80 WINDOW_NORMAL "events" -> w in
   (windowCbClick w #cl; windowCbDclick w #dc; windowCbUnclick w #uc;
