@@ -222,14 +222,17 @@ char* stdloadGif(Memory*, const char* data, int length, int* width, int* height)
   if (!map || !canvas()) return releaseGif<char*>(rows, gif, nullptr);
   char* pixels = new (std::nothrow) char[sw * sh * 4 + 1];
   if (!pixels) return releaseGif<char*>(rows, gif, nullptr);
-  unsigned char* out = reinterpret_cast<unsigned char*>(pixels);
-  for (size_t i = 0; i < sw * sh; i++, out += 4) {
-    const GifColorType& c = entry(map, rows[sw + i]);
-    out[0] = c.Blue;
-    out[1] = c.Green;
-    out[2] = c.Red;
-    out[3] = 255;
+  // The four bytes of every index once, then one copy a pixel.
+  unsigned char colours[256][4];
+  for (int i = 0; i < 256; i++) {
+    const GifColorType& c = entry(map, i);
+    colours[i][0] = c.Blue;
+    colours[i][1] = c.Green;
+    colours[i][2] = c.Red;
+    colours[i][3] = 255;
   }
+  unsigned char* out = reinterpret_cast<unsigned char*>(pixels);
+  for (size_t i = 0; i < sw * sh; i++, out += 4) memcpy(out, colours[rows[sw + i]], 4);
   *width = static_cast<int>(sw);
   *height = static_cast<int>(sh);
   return releaseGif(rows, gif, pixels);

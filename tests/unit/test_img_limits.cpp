@@ -209,7 +209,7 @@ TEST(ImageLimits, GifFramesShareOneBudget) {
   const int64_t side = 2048;
   ASSERT_EQ(32, IMG_MAXPIXELS / (side * side));
   std::string blocks = "\x02";
-  for (int i = 0; i < 5; i++) blocks += '\xff' + std::string(255, '\x55');
+  for (int i = 0; i < 5; i++) blocks += std::string(256, '\xff');
   blocks += '\0';
   std::string f = gifscreen(side, side);
   for (int i = 0; i < 33; i++) f += gifimage(side, side, blocks);
