@@ -1,5 +1,6 @@
 // libFuzzer target: the JPEG reader over arbitrary bytes, and the writer
 // over a small decoded image, which must read back at its size.
+// The decoders keep their real size limits, which every result must respect.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -7,17 +8,12 @@
 #include "imgcodecs.h"
 #include "prodbuffer.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  imgmaxpixels = 1 << 20;  // keeps hostile headers cheap
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1 << 20)) return 0;
   int w = -1, h = -1;
   char* p = stdloadJpg(reinterpret_cast<const char*>(data), static_cast<int>(size), &w, &h);
   if (!p) return 0;
-  if (w <= 0 || h <= 0 || static_cast<int64_t>(w) * h > imgmaxpixels) abort();
+  if (w <= 0 || h <= 0 || !imgsizeok(w, h)) abort();
   if (static_cast<int64_t>(w) * h <= 4096) {
     Prodbuffer out;
     stdmakeJpg(nullptr, &out, p, w, h, 1 + size % 100);

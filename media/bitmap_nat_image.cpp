@@ -50,15 +50,18 @@ uint32_t orNil(int v) { return v == -1 ? NIL : INTTOVAL(v); }
 
 // Pushes [screen width, screen height, background, frames] of a decoded
 // animation; 0, or the error of a heap operation, or 1 when a frame's
-// pixels are missing (nothing is then left pushed).
-int pushanimation(Memory* m, const GifPict* pict) {
+// pixels are missing (nothing is then left pushed). Each frame's pixels are
+// released once its bitmap holds them, so the animation is not held twice.
+int pushanimation(Memory* m, GifPict* pict) {
   int base = m->getstackused();
   int k = m->push(INTTOVAL(pict->width));
   if (!k) k = m->push(INTTOVAL(pict->height));
   if (!k) k = m->push(INTTOVAL(pict->background));
   int frames = 0;
-  for (const GifImage* g = pict->first; g && !k; g = g->next) {
+  for (GifImage* g = pict->first; g && !k; g = g->next) {
     Nydbitmap* b = g->pixels ? bitmapfrompixels(m, g->width, g->height, g->pixels) : nullptr;
+    delete[] g->pixels;
+    g->pixels = nullptr;
     if (!b) {
       m->drop(m->getstackused() - base);
       return 1;

@@ -6,11 +6,9 @@
 
 #include "imgcodecs.h"
 
-int64_t imgmaxpixels = INT32_MAX / 4;
-
 bool imgsizeok(int64_t width, int64_t height) {
-  return width >= 0 && height >= 0 && width <= INT32_MAX && height <= INT32_MAX &&
-         width * height <= imgmaxpixels;
+  return width >= 0 && height >= 0 && width <= IMG_MAXSIDE && height <= IMG_MAXSIDE &&
+         width * height <= IMG_MAXPIXELS;
 }
 
 namespace {
@@ -70,7 +68,7 @@ char* stdloadBmp(const char* data, int length, int* width, int* height, Memory*)
 
   char* pixels = new (std::nothrow) char[w * h * 4];
   if (!pixels) return nullptr;
-  // A width of 0 allows any height: there is nothing to walk.
+  // A width of 0 has no pixel to walk (its height is bounded all the same).
   for (int64_t row = 0; w > 0 && row < h; row++) {
     const unsigned char* src = p + offset + row * stride;
     unsigned char* dst = reinterpret_cast<unsigned char*>(pixels) + (topdown ? row : h - 1 - row) * w * 4;

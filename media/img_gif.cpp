@@ -103,6 +103,15 @@ bool fits(const GifFileType* gif) {
          static_cast<int64_t>(d.Left) + d.Width <= gif->SWidth && static_cast<int64_t>(d.Top) + d.Height <= gif->SHeight;
 }
 
+// LZW codes are at most 12 bits and stand for at most 4096 pixels each, so a
+// byte of image data gives fewer than 4096 pixels: an image the bytes left
+// cannot hold is refused before its pixels are allocated.
+const int64_t GIF_MAXRATIO = 4096;
+
+bool datafor(const GifSrc& src, const GifImageDesc& d) {
+  return static_cast<int64_t>(src.length - src.position) * GIF_MAXRATIO >= static_cast<int64_t>(d.Width) * d.Height;
+}
+
 const GifColorType BLACK = {0, 0, 0};
 
 const GifColorType& entry(const ColorMapObject* map, int index) {
@@ -132,6 +141,38 @@ T releaseGif(unsigned char* lines, GifFileType* gif, T result) {
   return result;
 }
 
+// The pixels of all the images of a file, counted without decoding them:
+// their compressed blocks are only stepped over. -1 when the file is damaged,
+// an image lies outside the screen or cannot have its data, or the count
+// passes IMG_MAXPIXELS.
+int64_t framepixels(const char* data, int length) {
+  GifSrc src;
+  GifFileType* gif = opengif(&src, data, length);
+  if (!gif) return -1;
+  int64_t total = 0;
+  for (;;) {
+    GifRecordType type;
+    if (DGifGetRecordType(gif, &type) == GIF_ERROR) break;
+    if (type == IMAGE_DESC_RECORD_TYPE) {
+      if (DGifGetImageDesc(gif) == GIF_ERROR || !fits(gif) || !datafor(src, gif->Image)) break;
+      total += static_cast<int64_t>(gif->Image.Width) * gif->Image.Height;
+      if (total > IMG_MAXPIXELS) break;
+      int codesize;
+      GifByteType* block;
+      if (DGifGetCode(gif, &codesize, &block) == GIF_ERROR) break;
+      while (block && DGifGetCodeNext(gif, &block) != GIF_ERROR) {
+      }
+      if (block) break;
+    } else if (type == EXTENSION_RECORD_TYPE) {
+      int transparent = -1;
+      if (!readextension(gif, &transparent, nullptr, nullptr)) break;
+    } else if (type == TERMINATE_RECORD_TYPE) {
+      return releaseGif<int64_t>(nullptr, gif, total);
+    }
+  }
+  return releaseGif<int64_t>(nullptr, gif, -1);
+}
+
 GifPict* releaseGifAnimated(unsigned char* line, GifFileType* gif, GifPict* pict, GifPict* result) {
   if (pict != result) delete pict;
   return releaseGif(line, gif, result);
@@ -144,16 +185,23 @@ char* stdloadGif(Memory*, const char* data, int length, int* width, int* height)
   GifFileType* gif = opengif(&src, data, length);
   if (!gif) return nullptr;
   size_t sw = gif->SWidth, sh = gif->SHeight;
-  // Row 0 is a scratch line; rows 1.. are the screen.
-  unsigned char* rows = new (std::nothrow) unsigned char[sw * (sh + 1) + 1];
-  if (!rows) return releaseGif<char*>(nullptr, gif, nullptr);
-  memset(rows, gif->SBackGroundColor, sw * (sh + 1));
+  // Row 0 is a scratch line; rows 1.. are the screen. Made at the first image
+  // or at the end, so that a file cut short of its images costs nothing.
+  unsigned char* rows = nullptr;
+  auto canvas = [&]() {
+    if (!rows) {
+      rows = new (std::nothrow) unsigned char[sw * (sh + 1) + 1];
+      if (rows) memset(rows, gif->SBackGroundColor, sw * (sh + 1));
+    }
+    return rows != nullptr;
+  };
   int transparent = -1;
   for (;;) {
     GifRecordType type;
     if (DGifGetRecordType(gif, &type) == GIF_ERROR) return releaseGif<char*>(rows, gif, nullptr);
     if (type == IMAGE_DESC_RECORD_TYPE) {
-      if (DGifGetImageDesc(gif) == GIF_ERROR || !fits(gif)) return releaseGif<char*>(rows, gif, nullptr);
+      if (DGifGetImageDesc(gif) == GIF_ERROR || !fits(gif) || !datafor(src, gif->Image) || !canvas())
+        return releaseGif<char*>(rows, gif, nullptr);
       const GifImageDesc d = gif->Image;
       bool ok = eachrow(d.Height, d.Interlace, [&](int y) {
         unsigned char* dst = rows + (1 + static_cast<size_t>(d.Top) + y) * sw + d.Left;
@@ -171,17 +219,20 @@ char* stdloadGif(Memory*, const char* data, int length, int* width, int* height)
     }
   }
   const ColorMapObject* map = gif->Image.ColorMap ? gif->Image.ColorMap : gif->SColorMap;
-  if (!map) return releaseGif<char*>(rows, gif, nullptr);
+  if (!map || !canvas()) return releaseGif<char*>(rows, gif, nullptr);
   char* pixels = new (std::nothrow) char[sw * sh * 4 + 1];
   if (!pixels) return releaseGif<char*>(rows, gif, nullptr);
-  unsigned char* out = reinterpret_cast<unsigned char*>(pixels);
-  for (size_t i = 0; i < sw * sh; i++, out += 4) {
-    const GifColorType& c = entry(map, rows[sw + i]);
-    out[0] = c.Blue;
-    out[1] = c.Green;
-    out[2] = c.Red;
-    out[3] = 255;
+  // The four bytes of every index once, then one copy a pixel.
+  unsigned char colours[256][4];
+  for (int i = 0; i < 256; i++) {
+    const GifColorType& c = entry(map, i);
+    colours[i][0] = c.Blue;
+    colours[i][1] = c.Green;
+    colours[i][2] = c.Red;
+    colours[i][3] = 255;
   }
+  unsigned char* out = reinterpret_cast<unsigned char*>(pixels);
+  for (size_t i = 0; i < sw * sh; i++, out += 4) memcpy(out, colours[rows[sw + i]], 4);
   *width = static_cast<int>(sw);
   *height = static_cast<int>(sh);
   return releaseGif(rows, gif, pixels);
@@ -226,6 +277,9 @@ int storeGifLine(unsigned char* line, GifFileType* gif, GifImage* image, int wid
 }
 
 GifPict* stdloadGifAnimated(Memory*, const char* data, int length) {
+  // The frames together keep within the limit of one image: a first pass
+  // counts them, so that nothing is allocated for an animation refused.
+  if (framepixels(data, length) < 0) return nullptr;
   GifSrc src;
   GifFileType* gif = opengif(&src, data, length);
   if (!gif) return nullptr;
@@ -241,12 +295,16 @@ GifPict* stdloadGifAnimated(Memory*, const char* data, int length) {
   GifPict* pict = new GifPict(gif->SWidth, gif->SHeight, background);
   GifImage* last = nullptr;
   int transparent = -1, delay = -1, disposal = -1;
+  int64_t total = 0;  // pixels of the frames so far
   for (;;) {
     GifRecordType type;
     if (DGifGetRecordType(gif, &type) == GIF_ERROR) return releaseGifAnimated(line, gif, pict, nullptr);
     if (type == IMAGE_DESC_RECORD_TYPE) {
-      if (DGifGetImageDesc(gif) == GIF_ERROR || !fits(gif)) return releaseGifAnimated(line, gif, pict, nullptr);
+      if (DGifGetImageDesc(gif) == GIF_ERROR || !fits(gif) || !datafor(src, gif->Image))
+        return releaseGifAnimated(line, gif, pict, nullptr);
       const GifImageDesc d = gif->Image;
+      total += static_cast<int64_t>(d.Width) * d.Height;
+      if (total > IMG_MAXPIXELS) return releaseGifAnimated(line, gif, pict, nullptr);
       const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
       if (!map) return releaseGifAnimated(line, gif, pict, nullptr);
       int key = transparent < 0 ? -1 : findBGcolor(map);

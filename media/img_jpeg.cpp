@@ -12,6 +12,19 @@
 
 namespace {
 
+// What libjpeg may allocate for itself: a progressive image keeps all its
+// coefficients, two bytes each, up to three full-size components.
+const long JPG_MAXMEMORY = static_cast<long>(IMG_MAXPIXELS * 3 * 2 + (64 << 20));
+
+// Every 8 x 8 block of a complete image costs at least one bit of entropy-
+// coded data (its DC difference); a file shorter than that for its declared
+// size is refused before the pixels are allocated. A file cut further on
+// still gives the full image.
+bool plausible(const jpeg_decompress_struct& cinfo, int length) {
+  int64_t blocks = ((static_cast<int64_t>(cinfo.image_width) + 7) / 8) * ((cinfo.image_height + 7) / 8);
+  return static_cast<int64_t>(length) * 8 >= blocks;
+}
+
 // count pixels R, G, B to B, G, R, 255.
 void convert24to32(unsigned char* out, const unsigned char* row, int count) {
   for (int i = 0; i < count; i++, out += 4, row += 3) {
@@ -40,6 +53,7 @@ char* stdloadJpg(const char* data, int length, int* width, int* height) {
     return nullptr;
   }
   jpeg_create_decompress(&cinfo);
+  cinfo.mem->max_memory_to_use = JPG_MAXMEMORY;
   nydjpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data), data && length > 0 ? length : 0);
   jpeg_read_header(&cinfo, TRUE);
   // Always three bytes a pixel: greyscale is widened to RGB; CMYK and the
@@ -51,7 +65,8 @@ char* stdloadJpg(const char* data, int length, int* width, int* height) {
   }
   cinfo.out_color_space = JCS_RGB;
   jpeg_calc_output_dimensions(&cinfo);
-  if (cinfo.output_components != 3 || !imgsizeok(cinfo.output_width, cinfo.output_height)) {
+  if (cinfo.output_components != 3 || !imgsizeok(cinfo.output_width, cinfo.output_height) ||
+      !plausible(cinfo, length)) {
     jpeg_destroy_decompress(&cinfo);
     return nullptr;
   }

@@ -13,8 +13,14 @@
 
 namespace {
 
-// Larger images are refused before any row is allocated.
-const int PNG_MAXSIDE = 1 << 20;
+// An ancillary chunk longer than this is an error, and at most this many
+// are kept; the reader skips every chunk but IHDR, PLTE, tRNS, IDAT and IEND
+// anyway, so these only bound what libpng itself may hold.
+const png_alloc_size_t PNG_CHUNKMAX = 8 << 20;
+const png_uint_32 PNG_CHUNKCOUNT = 64;
+// deflate gives at most 1032 bytes for one byte of input: fewer bytes than
+// that proportion of the image's rows cannot hold them.
+const size_t PNG_MAXRATIO = 1032;
 
 struct PngReader {
   const unsigned char* data;
@@ -85,24 +91,32 @@ char* stdloadPng(const char* data, int length, int* width, int* height) {
     return nullptr;
   }
   PngReader reader = {reinterpret_cast<const unsigned char*>(data), static_cast<size_t>(length), 8};
-  unsigned char* volatile image = nullptr;  // the decoded rows, 3 or 4 bytes a pixel
   png_bytep* volatile rows = nullptr;
   char* volatile pixels = nullptr;
   if (setjmp(png_jmpbuf(png))) {
-    free(image);
     free(rows);
     free(pixels);
     png_destroy_read_struct(&png, &info, nullptr);
     return nullptr;
   }
-  png_set_user_limits(png, PNG_MAXSIDE, PNG_MAXSIDE);
+  png_set_user_limits(png, static_cast<png_uint_32>(IMG_MAXSIDE), static_cast<png_uint_32>(IMG_MAXSIDE));
+  png_set_chunk_malloc_max(png, PNG_CHUNKMAX);
+  png_set_chunk_cache_max(png, PNG_CHUNKCOUNT);
+  // Text, colour profiles, gamma and the like are never used: skipped
+  // unread, whatever size they declare.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_set_read_fn(png, &reader, mpng_read_data);
   png_set_sig_bytes(png, 8);
   png_read_info(png, info);
+  // The rows as stored must fit in the data left, however well compressed.
+  size_t stored = static_cast<size_t>(png_get_rowbytes(png, info)) * png_get_image_height(png, info);
+  if ((reader.length - reader.position) < stored / PNG_MAXRATIO) png_longjmp(png, 1);
   // As png_read_png with EXPAND | BGR, but the size is checked before the
-  // rows are allocated.
+  // rows are allocated, and the rows are decoded in place: RGB gets a fourth
+  // byte 0 as its alpha.
   png_set_expand(png);
   png_set_bgr(png);
+  png_set_filler(png, 0, PNG_FILLER_AFTER);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   png_uint_32 w, h;
@@ -110,29 +124,14 @@ char* stdloadPng(const char* data, int length, int* width, int* height) {
   png_get_IHDR(png, info, &w, &h, &depth, &type, nullptr, nullptr, nullptr);
   if (depth != 8 || (type != PNG_COLOR_TYPE_RGB && type != PNG_COLOR_TYPE_RGB_ALPHA) || !imgsizeok(w, h))
     png_longjmp(png, 1);
-  size_t channels = type == PNG_COLOR_TYPE_RGB ? 3 : 4;
-  if (png_get_rowbytes(png, info) != w * channels) png_longjmp(png, 1);
-  image = static_cast<unsigned char*>(malloc(static_cast<size_t>(w) * h * channels + 1));
+  if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4) png_longjmp(png, 1);
   rows = static_cast<png_bytep*>(malloc((static_cast<size_t>(h) + 1) * sizeof(png_bytep)));
   pixels = static_cast<char*>(malloc(static_cast<size_t>(w) * h * 4 + 1));
-  if (!image || !rows || !pixels) png_longjmp(png, 1);
-  for (size_t y = 0; y < h; y++) rows[y] = image + y * w * channels;
+  if (!rows || !pixels) png_longjmp(png, 1);
+  for (size_t y = 0; y < h; y++) rows[y] = reinterpret_cast<png_bytep>(pixels) + y * w * 4;
   png_read_image(png, rows);
   png_read_end(png, nullptr);
-  unsigned char* out = reinterpret_cast<unsigned char*>(pixels);
-  if (channels == 4) {
-    memcpy(out, image, static_cast<size_t>(w) * h * 4);
-  } else {
-    const unsigned char* in = image;
-    for (size_t i = 0; i < static_cast<size_t>(w) * h; i++, in += 3, out += 4) {
-      out[0] = in[0];
-      out[1] = in[1];
-      out[2] = in[2];
-      out[3] = 0;
-    }
-  }
   char* result = pixels;
-  free(image);
   free(rows);
   png_destroy_read_struct(&png, &info, nullptr);
   *width = static_cast<int>(w);
@@ -143,7 +142,8 @@ char* stdloadPng(const char* data, int length, int* width, int* height) {
 void stdloadPngRelease(char* pixels) { free(pixels); }
 
 char* stdmakePng(const char* pixels, int* length, int width, int height, int alpha) {
-  if (!pixels || width <= 0 || height <= 0 || !imgsizeok(width, height)) return nullptr;
+  // Any bitmap is written, even one larger than the reader accepts.
+  if (!pixels || width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > INT32_MAX / 4) return nullptr;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, mpng_error, mpng_warning);
   if (!png) return nullptr;
   png_infop info = png_create_info_struct(png);
@@ -162,6 +162,7 @@ char* stdmakePng(const char* pixels, int* length, int width, int height, int alp
     return nullptr;
   }
   if (!mpng_writer_init(&writer)) png_longjmp(png, 1);
+  png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   png_set_write_fn(png, &writer, mpng_write_data, mpng_flush_data);
   png_set_IHDR(png, info, width, height, 8, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

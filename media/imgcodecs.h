@@ -12,11 +12,19 @@ class Memory;
 class Prodbuffer;
 struct GifColorType;
 
-// The largest image a decoder makes, in pixels. Bitmaps count their bytes in
-// an int, so the default is the most that fits; tests and fuzz targets may
-// lower it to keep hostile headers cheap.
-extern int64_t imgmaxpixels;
-// True when a width x height image is not negative and within imgmaxpixels.
+// Limits of the decoders. An image file costs at most a bounded amount of
+// memory, however large the sizes its header declares:
+// - a decoded image holds at most IMG_MAXPIXELS pixels (512 MiB as a
+//   bitmap, well below the 2 GiB a bitmap may reach), and no side is longer
+//   than IMG_MAXSIDE (so an image of width 0 still has a height that every
+//   integer of the language holds, and no long walk of empty rows);
+// - the frames of an animation together hold at most IMG_MAXPIXELS pixels;
+// - an image is refused before its pixels are allocated when the bytes left
+//   in the file cannot hold its compressed data (see each decoder).
+const int64_t IMG_MAXPIXELS = int64_t{1} << 27;
+const int64_t IMG_MAXSIDE = int64_t{1} << 20;
+// True when a width x height image has no negative side and keeps within the
+// limits above.
 bool imgsizeok(int64_t width, int64_t height);
 
 // BMP (uncompressed 1, 8, 24 and 32 bits): a new buffer (delete[]) or null.

@@ -143,6 +143,38 @@ TEST_F(BitmapNatives, ImageFilesAndBytesTryTheLoadersInOrder) {
   EXPECT_EQ(NIL, call("bitmapFromFile", {string(dir.path + "rgb43.png")}));
 }
 
+// Headers declaring more than the decoders accept give nil at once; an
+// image without width keeps the height it declares.
+TEST_F(BitmapNatives, HostileImageSizes) {
+  auto bmp0 = [](int32_t h) {
+    std::string s = "BM";
+    imgtest::put32(s, 54);
+    imgtest::put32(s, 0);
+    imgtest::put32(s, 54);
+    imgtest::put32(s, 40);
+    imgtest::put32(s, 0);
+    imgtest::put32(s, static_cast<uint32_t>(h));
+    imgtest::put16(s, 1);
+    imgtest::put16(s, 24);
+    s.resize(54, '\0');
+    return s;
+  };
+  std::string gif = "GIF89a";
+  imgtest::put16(gif, 23170);
+  imgtest::put16(gif, 23170);
+  gif += std::string("\x80\0\0\0\0\0\xff\xff\xff;", 10);
+  for (const std::string& f : {bmp0(2147483647), gif}) {
+    put("hostile", f);
+    EXPECT_EQ(NIL, call("bitmapFromData", {string(f)})) << f.size();
+    EXPECT_EQ(NIL, call("bitmapFromFile", {string(dir.path + "hostile")})) << f.size();
+    EXPECT_EQ(NIL, call("bitmapFromGif", {string(dir.path + "hostile")})) << f.size();
+  }
+  uint32_t b = call("bitmapFromData", {string(bmp0(1000))});
+  ASSERT_NE(NIL, b);
+  EXPECT_EQ(I(0), call("bitmapW", {b}));
+  EXPECT_EQ(I(1000), call("bitmapH", {b}));
+}
+
 TEST_F(BitmapNatives, AnimatedGifsGiveEveryFrameAsTheDecoderDoes) {
   std::string data = imgtest::sample("rgb43.gif");
   put("a.gif", data);

@@ -132,7 +132,7 @@ Bmp bmp12() {
 Bmp bmpempty() {
   Bmp b;
   b.width = 0;
-  b.height = -0x7FFFFFFF;
+  b.height = -1000;
   return b;
 }
 
@@ -155,7 +155,7 @@ TEST(Bmp, Reads) {
       {"1 bit, most significant bit first, top-down", bmp1(), 10, 2,
        {W, K, W, K, K, W, K, W, W, W, K, K, K, K, K, K, K, K, K, W}},
       {"32 bits: the fourth byte is ignored", bmp32(), 2, 1, {O | 0x030201, O | 0x060504}},
-      {"width 0: no pixels, at once, whatever the height", bmpempty(), 0, 0x7FFFFFFF, {}},
+      {"width 0: no pixels, the height as given", bmpempty(), 0, 1000, {}},
   };
   for (const Case& c : cases) {
     std::string data = c.bmp.bytes();
@@ -194,6 +194,7 @@ TEST(Bmp, Refuses) {
          b.height = 0x40000000;
        })},
       {"wide 1-bit image beyond the data", with(bmp1(), [](Bmp& b) { b.width = 0x7FFFFFFF; })},
+      {"width 0 and a height past the side limit", with(bmpempty(), [](Bmp& b) { b.height = 0x7FFFFFFF; })},
   };
   for (const Refusal& c : cases) {
     std::string data = c.bmp.bytes();

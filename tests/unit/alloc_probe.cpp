@@ -1,0 +1,45 @@
+// malloc of the test binary: the C library's own, with the largest request
+// noted. Shared libraries (libpng, giflib, libjpeg) and operator new reach it
+// too, since the executable's definition takes precedence.
+#include "alloc_probe.h"
+
+#include <atomic>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define NYD_PROBE_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define NYD_PROBE_OFF 1
+#endif
+#endif
+
+namespace {
+std::atomic<size_t> biggest{0};
+}
+
+#ifndef NYD_PROBE_OFF
+extern "C" void* __libc_malloc(size_t n);
+
+extern "C" void* malloc(size_t n) {
+  size_t seen = biggest.load(std::memory_order_relaxed);
+  while (n > seen && !biggest.compare_exchange_weak(seen, n, std::memory_order_relaxed)) {
+  }
+  return __libc_malloc(n);
+}
+#endif
+
+namespace allocprobe {
+
+bool available() {
+#ifdef NYD_PROBE_OFF
+  return false;
+#else
+  return true;
+#endif
+}
+
+void reset() { biggest.store(0, std::memory_order_relaxed); }
+
+size_t largest() { return biggest.load(std::memory_order_relaxed); }
+
+}  // namespace allocprobe
