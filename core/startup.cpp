@@ -197,6 +197,7 @@ void AbortNydel(Memory* m, int close) {
   term->setmask(-1);
   term->printf(1, "\n---------- end of execution\n");
   term->echoonoff(0);
+  term->flush();
   m->stop();
   if (m->winutil) m->winutil->stop();
   if (!close) CloseNydel(m);
