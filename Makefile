@@ -1,19 +1,28 @@
 # Entry points; the real work is in scripts/ and CMake.
-.PHONY: deps build demo demo-window test bench natives-doc clean
+.PHONY: deps configure build demo demo-window demo-gl test bench natives-doc clean
 
 deps:
 	sh scripts/install-deps.sh
 
-build: deps
+configure: deps
 	cmake -S . -B build/normal -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: configure
 	ninja -C build/normal
 
-demo: build
+# The demos build only the executable they run.
+demo: configure
+	ninja -C build/normal nydcon
 	NYD_HOME=$(CURDIR)/demo build/normal/nydcon
 
-# The windowed demo, on the display that DISPLAY names.
-demo-window: build
+# The windowed demos, on the display that DISPLAY names.
+demo-window: configure
+	ninja -C build/normal nydx
 	NYD_HOME=$(CURDIR)/demo/window build/normal/nydx
+
+demo-gl: configure
+	ninja -C build/normal nydx
+	NYD_HOME=$(CURDIR)/demo/gl build/normal/nydx
 
 # Rewrites docs/natives.md from the executables' tables and the descriptions
 # in docs/natives/descriptions.txt (the test docs.natives fails until it is

@@ -55,6 +55,8 @@ int Interpreter::go() {
 
   if (k == 1) return 0;
   if (!end.reported) m->term->printf(1, "\nInterpreter : RUNTIME ERROR = %s\n", Memory::errorname(k));
+  // exit and exitandkill have stopped the machine already: a wanted end.
+  if (!m->stopped) m->exitstatus = 1;
   nyd_aborthook(m, 1);
   return k;
 }

@@ -65,6 +65,7 @@ int Stack::bigger(Memory* m) {
     // The value just pushed cannot be kept: dropping it keeps the next push
     // inside the array.
     pp--;
+    m->exitstatus = 1;
     nyd_aborthook(m, 1);
     return MTLERR_OM;
   }

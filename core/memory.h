@@ -70,6 +70,9 @@ class Memory {
   int32_t pace = 20;       // budget of a step; the interpreter steps every `pace` instructions
   int32_t countdown = 20;  // instructions left before the interpreter's next step
   int stopped = 0;
+  // The process's status at its end: 1 once the launch failed (no boot
+  // file, a compile error, no main) or a run-time error stopped the machine.
+  int exitstatus = 0;
   Stack stack;
   Terminal* term;
   FileSystem* filesystem;

@@ -131,6 +131,7 @@ static void launch(Memory* m, Terminal* term, int argc, char** argv, const std::
   if (k) {
     term->echoonoff(1);
     term->printf(1, "Launcher : %s\n\n", Memory::errorname(k));
+    m->exitstatus = 1;
     return;
   }
   term->echoonoff(1);
@@ -139,8 +140,12 @@ static void launch(Memory* m, Terminal* term, int argc, char** argv, const std::
   uint32_t ref = c->searchref(bootpackage, "main");
   if (!ref || !callable(c, ref)) {
     term->printf(1, "Launcher : function 'main' not found\n\n");
+    m->exitstatus = 1;
   } else {
-    if (cutandpushcmdline(m, argc, argv, startdir)) return;
+    if (cutandpushcmdline(m, argc, argv, startdir)) {
+      m->exitstatus = 1;
+      return;
+    }
     int depth = m->getstackused();
     m->push(TABGET(ref, REF_VAL));
     if (m->util->interpreter->go()) {
@@ -192,6 +197,7 @@ void AbortNydel(Memory* m, int close) {
   term->setmask(-1);
   term->printf(1, "\n---------- end of execution\n");
   term->echoonoff(0);
+  term->flush();
   m->stop();
   if (m->winutil) m->winutil->stop();
   if (!close) CloseNydel(m);
@@ -215,6 +221,7 @@ void ReleaseNydel(Memory* m) {
 }
 
 void CloseNydel(Memory* m) {
+  int status = m->exitstatus;
   ReleaseNydel(m);
-  exit(0);
+  exit(status);
 }

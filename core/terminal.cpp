@@ -50,6 +50,11 @@ void Terminal::echo(int msgmask, const char* bytes, int length) {
   }
 }
 
+void Terminal::flush() {
+  fflush(stdout);
+  fflush(stderr);
+}
+
 void Terminal::setlogsysfile(File* f) {
   if (f == syslog) return;
   if (syslog != userlog) delete syslog;

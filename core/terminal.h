@@ -47,6 +47,12 @@ class Terminal {
   void echo(int msgmask, const char* text);
   void echo(int msgmask, const char* bytes, int length);
 
+  // Sends out whatever the console streams still hold (standard output is
+  // block-buffered when it goes to a file or a pipe); the logs are flushed
+  // at every write already. The event loop calls it before every wait, so
+  // that a program living on events is seen, and not lost if killed.
+  void flush();
+
   void echoonoff(int on) { echoon = on; }
   int getmask() const { return mask; }
   void setmask(int newmask) { mask = newmask; }

@@ -1,5 +1,8 @@
 #include "unx_hook.h"
 
+#include "memory.h"
+#include "terminal.h"
+
 // Clock times wrap: they are compared by the sign of their difference.
 static inline int32_t timediff(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b); }
 
@@ -141,6 +144,8 @@ int Unxhook::nextevents() {
   }
   int wait = timer_nexttime();
   if (wait < 0 && n == 0) return 1;
+  // What the callbacks printed must not wait in a buffer for the next event.
+  if (m && m->term) m->term->flush();
   int ready = waitfds(maxfd + 1, &rd, &wr, wait);
   if (ready > 0) {
     fd_serve(n, &rd, &wr);

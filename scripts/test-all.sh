@@ -12,10 +12,11 @@ configure() {  # dir, extra cmake args
   dir=$1; shift
   cmake -S . -B "$dir" -G Ninja -DNYD_BENCH=OFF "$@" >/dev/null
 }
-configure build/normal -DCMAKE_BUILD_TYPE=RelWithDebInfo
-configure build/stress -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNYD_GC_STRESS=ON
-configure build/asan -DCMAKE_BUILD_TYPE=Debug -DNYD_SANITIZE=ON -DNYD_GC_STRESS=ON
-configure build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNYD_TSAN=ON
+# Warnings are errors here (the fuzz build, with another compiler, only warns).
+configure build/normal -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNYD_WERROR=ON
+configure build/stress -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNYD_GC_STRESS=ON -DNYD_WERROR=ON
+configure build/asan -DCMAKE_BUILD_TYPE=Debug -DNYD_SANITIZE=ON -DNYD_GC_STRESS=ON -DNYD_WERROR=ON
+configure build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNYD_TSAN=ON -DNYD_WERROR=ON
 
 status=0
 run() {  # name, dir, env...

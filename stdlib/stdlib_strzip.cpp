@@ -21,7 +21,6 @@ namespace {
 constexpr int DICT_CAPACITY = 4096;
 constexpr int CODE_RESET = 256;
 constexpr int CODE_END = 257;
-constexpr int CODE_FIRST = 258;
 
 // An unzipped string may not grow beyond 64 MiB: one 12-bit code can stand
 // for thousands of bytes, so 30 KB of damaged or hostile input could

@@ -18,7 +18,10 @@ int main(int argc, char** argv) {
   while (!RunNydel(m)) {
   }
   // Nothing is left to wait for. Releasing the objects changes nothing a
-  // program can see, and keeps leak checkers quiet.
+  // program can see, and keeps leak checkers quiet. The status tells a
+  // caller whether the program failed: 1 for a failed launch or a run-time
+  // error, 0 for a normal end or exit.
+  int status = m->exitstatus;
   ReleaseNydel(m);
-  return 0;
+  return status;
 }

@@ -132,8 +132,9 @@ TEST_F(BitmapNatives, ImageFilesAndBytesTryTheLoadersInOrder) {
       Nydbitmap* p = bmp(b);
       EXPECT_EQ(4, p->width);
       EXPECT_EQ(3, p->height);
-      if (k.exact)
+      if (k.exact) {
         for (int i = 0; i < 12; i++) EXPECT_EQ(imgtest::sample43()[i], (uint32_t)pixel(p, i % 4, i / 4)) << k.name;
+      }
     }
   }
   // Mounts apply: from the first mount on, only a mounted logic path

@@ -142,7 +142,9 @@ TEST_F(CompressorTest, WindowGuardsAndCarryOver) {
     s.rate = k.rate;
     uint32_t w = compressor(s);
     EXPECT_EQ(k.made, w != NIL) << k.shift << " " << k.rate;
-    if (w != NIL) EXPECT_EQ(int64_t{1} << (k.shift & 31), object(w)->N);
+    if (w != NIL) {
+      EXPECT_EQ(int64_t{1} << (k.shift & 31), object(w)->N);
+    }
     m->drop(1);
   }
   // Extreme settings stay defined: a huge maximum gain and makeup, the

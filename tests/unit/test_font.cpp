@@ -42,7 +42,9 @@ TEST(Font, LoaderChecks) {
   for (auto& c : cases) {
     Nydfont f;
     EXPECT_EQ(c.code, f.load(c.data.data(), (int)c.data.size())) << c.what;
-    if (c.code) EXPECT_EQ(1, f.system()) << c.what;
+    if (c.code) {
+      EXPECT_EQ(1, f.system()) << c.what;
+    }
   }
   // Any truncation of a valid font fails.
   auto d = fnt(2, {0, 3, 5}, 5, 2, 10);

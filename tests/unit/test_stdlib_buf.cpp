@@ -192,7 +192,9 @@ TEST_F(StdlibBufTest, Meters) {
     ASSERT_EQ(0, m->push(string(k.samples)));
     ASSERT_EQ(0, m->push(I(k.pos)));
     ASSERT_EQ(0, m->push(I(k.count)));
-    if (k.channel != NONE) ASSERT_EQ(0, m->push(k.channel == NILCH ? NIL : I(static_cast<int>(k.channel))));
+    if (k.channel != NONE) {
+      ASSERT_EQ(0, m->push(k.channel == NILCH ? NIL : I(static_cast<int>(k.channel))));
+    }
     ASSERT_EQ(0, nativecode(k.native));
     uint32_t w = m->pull();
     EXPECT_EQ(k.want == NONE ? NIL : I(static_cast<int>(k.want)), w) << k.native << " case " << (&k - cases);
@@ -263,7 +265,9 @@ TEST_F(StdlibBufTest, Fusion) {
     if (w != NIL)
       for (char ch : bytes(w)) got.push_back(static_cast<int8_t>(ch));
     EXPECT_EQ(k.want, got) << "case " << (&k - cases);
-    if (k.want.empty()) EXPECT_EQ(NIL, w);
+    if (k.want.empty()) {
+      EXPECT_EQ(NIL, w);
+    }
     m->drop(1);
   }
   // Each byte twice when stretching to double length.
