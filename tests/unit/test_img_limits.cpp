@@ -24,7 +24,9 @@ const size_t SMALL = 1 << 20;
 void refusedcheaply(const char* name, const std::function<bool()>& decode) {
   allocprobe::reset();
   EXPECT_FALSE(decode()) << name;
-  if (allocprobe::available()) EXPECT_LT(allocprobe::largest(), SMALL) << name;
+  if (allocprobe::available()) {
+    EXPECT_LT(allocprobe::largest(), SMALL) << name;
+  }
 }
 
 void be32(std::string& s, uint32_t v) {
@@ -315,7 +317,9 @@ TEST(ImageLimits, BmpEmptySides) {
     allocprobe::reset();
     char* p = stdloadBmp(f.data(), 54, &w, &h, nullptr);
     EXPECT_EQ(c.ok, p != nullptr) << c.w << " x " << c.h;
-    if (allocprobe::available()) EXPECT_LT(allocprobe::largest(), SMALL) << c.h;
+    if (allocprobe::available()) {
+      EXPECT_LT(allocprobe::largest(), SMALL) << c.h;
+    }
     if (p) {
       EXPECT_EQ(0, w);
       EXPECT_EQ(c.height, h);
