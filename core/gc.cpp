@@ -71,6 +71,7 @@ void Memory::endcycle() {
   if (t > 1000) t = 1000;
   pace = static_cast<int32_t>((pace + t) / 2 + 1);
   lastlive = gclive;
+  lastliveext = extbytes >> 2;
   if (!quietgc) {
     // The share is computed in single precision and truncated.
     int share = size ? static_cast<int>(static_cast<float>(gclive) / static_cast<float>(size) * 100.0f) : 0;
@@ -86,6 +87,12 @@ void Memory::endcycle() {
 void Memory::fullGC() {
   while (gcphase == 0) incGC(0);
   while (gcphase != 0) incGC(0);
+}
+
+void Memory::reclaim() {
+  if (extbytes <= 0) return;
+  fullGC();  // finishes the cycle under way
+  fullGC();  // and one whole cycle, which frees what was new in it
 }
 
 #ifndef NYD_STRESS_BUILD

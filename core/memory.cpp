@@ -86,9 +86,13 @@ uint32_t Memory::malloc(int n, int kind) {
   if (stress) stressgc();
   else
 #endif
-  if (size > GC_THRESHOLD_WORDS && int64_t(size) > 2 * int64_t(lastlive)) {
-    fullGC();  // finishes the cycle under way
-    fullGC();  // and one whole cycle
+  {
+    // Native memory counts as heap words; without any it is the heap alone.
+    int64_t total = int64_t(size) + (extbytes >> 2);
+    if (total > GC_THRESHOLD_WORDS && total > 2 * (int64_t(lastlive) + lastliveext)) {
+      fullGC();  // finishes the cycle under way
+      fullGC();  // and one whole cycle
+    }
   }
   uint32_t words = static_cast<uint32_t>(n) + HEADER_LENGTH;
   uint32_t a = arena.alloc(words);

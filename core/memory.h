@@ -69,6 +69,12 @@ class Memory {
   uint32_t graylist = GRAY_END;
   int32_t pace = 20;       // budget of a step; the interpreter steps every `pace` instructions
   int32_t countdown = 20;  // instructions left before the interpreter's next step
+  // Native memory held by external objects (pixels, limbs, codec state), as
+  // their natives declare it, and its words at the end of the last cycle.
+  // Counted with the heap words toward full collections, so that dropped
+  // native objects bring collections as dropped strings do.
+  int64_t extbytes = 0;
+  int64_t lastliveext = 0;
   int stopped = 0;
   // The process's status at its end: 1 once the launch failed (no boot
   // file, a compile error, no main) or a run-time error stopped the machine.
@@ -126,6 +132,18 @@ class Memory {
   // Collector (gc.cpp).
   void incGC(int budget);
   void fullGC();
+
+  // A native declares the bytes its object gained (positive) or gave back
+  // (negative): when it makes the object, when the object grows or shrinks,
+  // and when the object is released (forget function or explicit destroy).
+  // Declaring allocates nothing and runs no collection.
+  void external(int64_t bytes) { extbytes += bytes; }
+  int64_t getexternal() const { return extbytes; }
+  // Last resort of a native whose large allocation failed: full collections
+  // that release the native objects only garbage still holds, before it
+  // tries once more. Only where the native holds no block that the
+  // collector cannot reach. Does nothing while no native memory is declared.
+  void reclaim();
 
   // Natives' contexts: a native's function record holds the int index of its
   // context here, never the machine pointer itself.

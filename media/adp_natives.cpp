@@ -10,13 +10,20 @@
 #include "terminal.h"
 #include "util.h"
 
+// The native bytes declared for a coder (its output buffer is emptied into
+// a string at every call).
+constexpr int64_t ADPEHELD = sizeof(ADPencode);
+constexpr int64_t ADPHELD = sizeof(ADPdecode);
+
 static void adpeForget(Memory* m, void* obj) {
   m->term->printf(4, "Forget adpe %d\n", static_cast<int>(reinterpret_cast<intptr_t>(obj)));
+  m->external(-ADPEHELD);
   delete static_cast<ADPencode*>(obj);
 }
 
 static void adpForget(Memory* m, void* obj) {
   m->term->printf(4, "Forget adp %d\n", static_cast<int>(reinterpret_cast<intptr_t>(obj)));
+  m->external(-ADPHELD);
   delete static_cast<ADPdecode*>(obj);
 }
 
@@ -24,7 +31,7 @@ static int adpeCreate(void* context) {
   Memory* m = NATMEM(context);
   uint32_t flag = m->pull();
   ADPencode* e = new ADPencode(flag != NIL && VALTOINT(flag) != 0 ? 2 : 1);
-  int k = streampushobject(m, e, adpeForget);
+  int k = streampushobject(m, e, adpeForget, ADPEHELD);
   if (k == MTLERR_OM) delete e;
   return k;
 }
@@ -46,6 +53,7 @@ static int adpeDestroy(void* context) {
   // right after; blocks never move.
   int k = streamresult(m, 1, &e->out);
   streamclear(w);
+  m->external(-ADPEHELD);
   delete e;
   return k;
 }
@@ -54,7 +62,7 @@ static int adpCreate(void* context) {
   Memory* m = NATMEM(context);
   m->drop(1);
   ADPdecode* d = new ADPdecode();
-  int k = streampushobject(m, d, adpForget);
+  int k = streampushobject(m, d, adpForget, ADPHELD);
   if (k == MTLERR_OM) delete d;
   return k;
 }
@@ -67,6 +75,7 @@ static int adpDestroy(void* context) {
   ADPdecode* d = static_cast<ADPdecode*>(streamobject(w));
   if (d) {
     streamclear(w);
+    m->external(-ADPHELD);
     delete d;
   }
   return 0;

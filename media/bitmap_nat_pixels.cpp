@@ -10,12 +10,31 @@ int pushbitmap(Memory* m, Nydbitmap* b) {
   return k;
 }
 
-Nydbitmap* bitmapfrompixels(Memory* m, int w, int h, const char* pixels) {
+namespace {
+
+Nydbitmap* tryalloc(Memory* m, int w, int h) {
   Nydbitmap* b = new (std::nothrow) Nydbitmap(m, w, h);
   if (b && b->failed()) {
     delete b;
     return nullptr;
   }
+  return b;
+}
+
+}  // namespace
+
+// When the pixels cannot be allocated, dropped bitmaps may still hold the
+// memory: the collector releases them and the allocation is tried once more.
+// The callers hold no unreachable block here.
+Nydbitmap* newbitmap(Memory* m, int w, int h) {
+  Nydbitmap* b = tryalloc(m, w, h);
+  if (b || w < 0 || h < 0 || static_cast<int64_t>(w) * h > 0x7fffffff / 4) return b;
+  m->reclaim();
+  return tryalloc(m, w, h);
+}
+
+Nydbitmap* bitmapfrompixels(Memory* m, int w, int h, const char* pixels) {
+  Nydbitmap* b = newbitmap(m, w, h);
   if (b) b->import32(reinterpret_cast<const unsigned char*>(pixels));
   return b;
 }
@@ -25,11 +44,8 @@ int bitmapCreate(void* context) {
   BmpArgs a(context, 2);
   int w = a.num(0), h = a.num(1);
   if (w < 0 || h < 0) return a.result(NIL);
-  Nydbitmap* b = new (std::nothrow) Nydbitmap(a.m, w, h);
-  if (!b || b->failed()) {
-    delete b;
-    return a.result(NIL);
-  }
+  Nydbitmap* b = newbitmap(a.m, w, h);
+  if (!b) return a.result(NIL);
   return a.pushed(pushbitmap(a.m, b));
 }
 

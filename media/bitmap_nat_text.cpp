@@ -59,8 +59,12 @@ int fontFromData(void* context) {
     delete f;
     return a.result(NIL);
   }
+  a.m->external(fontheld(f));
   int k = a.m->pushExternal(f, fontForget);
-  if (k) delete f;
+  if (k) {
+    a.m->external(-fontheld(f));
+    delete f;
+  }
   return a.pushed(k);
 }
 

@@ -15,7 +15,15 @@
 #include "win_font.h"
 
 void bmpForget(Memory* m, void* obj);
+// Releases a font made by fontFromData, with the bytes it declared.
 void fontForget(Memory* m, void* obj);
+
+// The native bytes a loaded font holds: glyph offsets and coverage strip.
+inline int64_t fontheld(const Nydfont* f) {
+  int64_t n = static_cast<int64_t>(sizeof(Nydfont));
+  if (f->strip) n += 4 * (static_cast<int64_t>(f->n) + 1) + static_cast<int64_t>(f->w) * f->h;
+  return n;
+}
 
 // The arguments of a native with n of them, first argument at index 0.
 class BmpArgs {
@@ -54,8 +62,12 @@ class BmpArgs {
 // Pushes a new Bitmap block holding b, which it owns from then on (deleted
 // when the push fails): 0 or the push's error.
 int pushbitmap(Memory* m, Nydbitmap* b);
-// A new bitmap of w x h pixels copied from a B, G, R, A buffer; null when
-// the size is refused.
+// A new bitmap of w x h pixels, uncleared; null when the size is refused or
+// the pixels cannot be allocated even after a collection (so the caller may
+// hold no block that the collector cannot reach).
+Nydbitmap* newbitmap(Memory* m, int w, int h);
+// A new bitmap of w x h pixels copied from a B, G, R, A buffer; null as for
+// newbitmap.
 Nydbitmap* bitmapfrompixels(Memory* m, int w, int h, const char* pixels);
 
 // Lifetime, pixels, tables and channel buffers.

@@ -11,13 +11,20 @@
 #include "terminal.h"
 #include "util.h"
 
+// The native bytes declared for a coder: the library's state as measured
+// for a stereo stream at 44100 Hz, and the objects themselves.
+constexpr int64_t MP3HELD = sizeof(Mp3decode) + (32 << 10);
+constexpr int64_t MP3EHELD = sizeof(Mp3encode) + (512 << 10);
+
 static void mp3Forget(Memory* m, void* obj) {
   m->term->printf(4, "Forget mp3 %d\n", static_cast<int>(reinterpret_cast<intptr_t>(obj)));
+  m->external(-MP3HELD);
   delete static_cast<Mp3decode*>(obj);
 }
 
 static void mp3eForget(Memory* m, void* obj) {
   m->term->printf(4, "Forget mp3e %d\n", static_cast<int>(reinterpret_cast<intptr_t>(obj)));
+  m->external(-MP3EHELD);
   delete static_cast<Mp3encode*>(obj);
 }
 
@@ -38,7 +45,7 @@ static int mp3eCreate(void* context) {
     delete e;
     return m->push(NIL);
   }
-  int k = streampushobject(m, e, mp3eForget);
+  int k = streampushobject(m, e, mp3eForget, MP3EHELD);
   if (k == MTLERR_OM) delete e;
   return k;
 }
@@ -68,6 +75,7 @@ static int mp3eDestroy(void* context) {
   // The block stays on the stack while the result is made; blocks never move.
   int k = streamresult(m, 1, &e->out);
   streamclear(w);
+  m->external(-MP3EHELD);
   delete e;
   return k;
 }
@@ -75,7 +83,7 @@ static int mp3eDestroy(void* context) {
 static int mp3Create(void* context) {
   Memory* m = NATMEM(context);
   Mp3decode* d = new Mp3decode();
-  int k = streampushobject(m, d, mp3Forget);
+  int k = streampushobject(m, d, mp3Forget, MP3HELD);
   if (k == MTLERR_OM) delete d;
   return k;
 }
@@ -91,6 +99,7 @@ static int mp3Destroy(void* context) {
   Mp3decode* d = static_cast<Mp3decode*>(streamobject(w));
   if (d) {
     streamclear(w);
+    m->external(-MP3HELD);
     delete d;
   }
   return 0;

@@ -11,13 +11,26 @@
 #include "terminal.h"
 #include "util.h"
 
+// The native bytes declared for a coder: the library's state as measured
+// for a stereo stream at 44100 Hz, the decoder's copy of the stream, and the
+// objects themselves.
+constexpr int64_t OGG_DECODER_STATE = 160 << 10;
+constexpr int64_t OGG_ENCODER_STATE = 512 << 10;
+
+static int64_t oggHeld(const Oggsrc* s) {
+  return static_cast<int64_t>(sizeof(Oggsrc) + sizeof(OggVorbis_File)) + s->length + OGG_DECODER_STATE;
+}
+constexpr int64_t OGGEHELD = sizeof(Oggencode) + OGG_ENCODER_STATE;
+
 static void oggForget(Memory* m, void* obj) {
   m->term->printf(4, "Forget ogg %d\n", static_cast<int>(reinterpret_cast<intptr_t>(obj)));
+  m->external(-oggHeld(static_cast<Oggsrc*>(obj)));
   delete static_cast<Oggsrc*>(obj);
 }
 
 static void oggeForget(Memory* m, void* obj) {
   m->term->printf(4, "Forget ogge %d\n", static_cast<int>(reinterpret_cast<intptr_t>(obj)));
+  m->external(-OGGEHELD);
   delete static_cast<Oggencode*>(obj);
 }
 
@@ -28,8 +41,15 @@ static int oggCreate(void* context) {
   uint32_t data = m->get(0);
   if (!ISVALPNT(data)) return 0;
   Oggsrc* s = new Oggsrc(STRSTART(VALTOPNT(data)), static_cast<int>(STRLEN(VALTOPNT(data))));
+  if (s->failed()) {
+    // Dropped decoders may still hold the memory of their copies: they are
+    // collected before one more try (the data stays on the stack).
+    delete s;
+    m->reclaim();
+    s = new Oggsrc(STRSTART(VALTOPNT(data)), static_cast<int>(STRLEN(VALTOPNT(data))));
+  }
   if (!s->opened()) m->term->printf(4, "##Ogg : could not initiate Ogg context\n");
-  int k = streampushobject(m, s, oggForget);
+  int k = streampushobject(m, s, oggForget, oggHeld(s));
   if (k) {
     if (k == MTLERR_OM) delete s;
     return k;
@@ -59,6 +79,7 @@ static int oggDestroy(void* context) {
   Oggsrc* s = static_cast<Oggsrc*>(streamobject(w));
   if (s) {
     streamclear(w);
+    m->external(-oggHeld(s));
     delete s;
   }
   return natresult(m, 1, NIL);
@@ -74,7 +95,7 @@ static int oggeCreate(void* context) {
     delete e;
     return m->push(NIL);
   }
-  int k = streampushobject(m, e, oggeForget);
+  int k = streampushobject(m, e, oggeForget, OGGEHELD);
   if (k == MTLERR_OM) delete e;
   return k;
 }
@@ -93,6 +114,7 @@ static int oggeDestroy(void* context) {
   // The block stays on the stack while the result is made; blocks never move.
   int k = streamresult(m, 1, &e->out);
   streamclear(w);
+  m->external(-OGGEHELD);
   delete e;
   return k;
 }

@@ -33,8 +33,12 @@ static int oggclose(void*) { return 0; }
 
 Oggsrc::Oggsrc(const char* bytes, int n) : length(n) {
   data = static_cast<char*>(malloc(n > 0 ? n : 1));
-  if (n > 0) memcpy(data, bytes, n);
   vf = static_cast<OggVorbis_File*>(calloc(1, sizeof(OggVorbis_File)));
+  if (failed()) {
+    length = 0;
+    return;
+  }
+  if (n > 0) memcpy(data, bytes, n);
   ov_callbacks cb = {oggread, oggseek, oggclose, oggtell};
   if (ov_open_callbacks(this, vf, nullptr, 0, cb) < 0) return;
   vorbis_info* info = ov_info(vf, -1);

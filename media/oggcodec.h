@@ -17,6 +17,9 @@ class Oggsrc {
   Oggsrc(const Oggsrc&) = delete;
   Oggsrc& operator=(const Oggsrc&) = delete;
   bool opened() const { return channels != -1; }
+  // The copy or the decoder state could not be allocated (never opened;
+  // length is then 0).
+  bool failed() const { return !data || !vf; }
   // Decodes up to frames whole frames of 16-bit little-endian PCM into out;
   // stops early at the end of the stream, a hole or an error.
   void read(int64_t frames, Prodbuffer* out);

@@ -11,8 +11,13 @@
 #include "terminal.h"
 #include "util.h"
 
+// The native bytes declared for a stretcher: the library's state as
+// measured for a stereo stream, and the object itself.
+constexpr int64_t SNDTHELD = sizeof(SNDtouch) + (160 << 10);
+
 static void sndtForget(Memory* m, void* obj) {
   m->term->printf(4, "Forget sndt %d\n", static_cast<int>(reinterpret_cast<intptr_t>(obj)));
+  m->external(-SNDTHELD);
   delete static_cast<SNDtouch*>(obj);
 }
 
@@ -26,7 +31,7 @@ static int sndtCreate(void* context) {
   uint32_t flag = m->get(4);
   m->drop(5);
   SNDtouch* s = new SNDtouch(flag != NIL && VALTOINT(flag) != 0, tempo, pitch, quickseek, antialias);
-  int k = streampushobject(m, s, sndtForget);
+  int k = streampushobject(m, s, sndtForget, SNDTHELD);
   if (k == MTLERR_OM) delete s;
   return k;
 }
@@ -49,6 +54,7 @@ static int sndtDestroy(void* context) {
   // The block stays on the stack while the result is made; blocks never move.
   int k = streamresult(m, 1, &s->out);
   streamclear(w);
+  m->external(-SNDTHELD);
   delete s;
   return k;
 }

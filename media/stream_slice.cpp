@@ -15,13 +15,19 @@ void streamclear(uint32_t w) {
   EXTSETFORGETPNT(VALTOPNT(w), nullptr);
 }
 
-int streampushobject(Memory* m, void* obj, FORGET forget) {
+int streampushobject(Memory* m, void* obj, FORGET forget, int64_t held) {
   // Room on the stack first, so that once the block owns obj nothing fails.
   int k = m->push(NIL);
   if (k) return k;
   m->drop(1);
+  // Declared before the block is made, so that the collection the
+  // allocation may run already counts it.
+  m->external(held);
   uint32_t a = m->mallocExternal(obj, forget);
-  if (!a) return MTLERR_OM;
+  if (!a) {
+    m->external(-held);
+    return MTLERR_OM;
+  }
   return m->push(PNTTOVAL(a));
 }
 

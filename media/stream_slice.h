@@ -18,9 +18,11 @@ void* streamobject(uint32_t w);
 // native nor the collector reaches the object again.
 void streamclear(uint32_t w);
 
-// Pushes a new external block for obj; 0, or -1 when the block cannot be
-// made (obj is then still the caller's).
-int streampushobject(Memory* m, void* obj, FORGET forget);
+// Pushes a new external block for obj, which holds `held` native bytes: they
+// are declared to the Memory, and whoever releases obj (its forget function
+// or destroy native) gives the same figure back. 0, or -1 when the block
+// cannot be made (obj is then still the caller's, and nothing is declared).
+int streampushobject(Memory* m, void* obj, FORGET forget, int64_t held);
 
 // The slice (data, start, length) of a process native, as value words. Nil
 // data, a negative start or length, or a start past the end give -1. A nil

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "memory.h"
 #include "win_font.h"
 
 unsigned char coloradd[65536];
@@ -69,9 +70,14 @@ Nydbitmap::Nydbitmap(Memory* m, int w, int h)
   pitch = w * 4;
   width = w;
   height = h;
+  // The collector counts the pixels, so that dropped bitmaps bring
+  // collections.
+  held = (int64_t)sizeof(Nydbitmap) + bytes;
+  if (mem) mem->external(held);
 }
 
 Nydbitmap::~Nydbitmap() {
+  if (mem) mem->external(-held);
   if (image && destroyimage)
     destroyimage(image);
   else

@@ -52,13 +52,15 @@ class Nydbitmap {
   int width;
   int height;
   void* image;  // display image over `bits`, or null
+  int64_t held = 0;  // native bytes declared to `mem`
 
   // Frees a display image and the pixels it owns; set by the display layer.
   static void (*destroyimage)(void* image);
 
   // The pixels are not cleared. A negative size, a byte count above
   // 2^31 - 1 or a failed allocation leave an empty bitmap (0 x 0) for which
-  // failed() is true.
+  // failed() is true. With a Memory, the bytes held are declared to it
+  // (Memory::external) for the object's life.
   Nydbitmap(Memory* m, int w, int h);
   ~Nydbitmap();
   Nydbitmap(const Nydbitmap&) = delete;

@@ -20,7 +20,9 @@ void bmpForget(Memory* m, void* obj) {
 
 void fontForget(Memory* m, void* obj) {
   m->term->printf(4, "Forget font %d\n", static_cast<int>(reinterpret_cast<intptr_t>(obj)));
-  delete static_cast<Nydfont*>(obj);
+  Nydfont* f = static_cast<Nydfont*>(obj);
+  m->external(-fontheld(f));
+  delete f;
 }
 
 namespace {

@@ -40,6 +40,11 @@ void bignumOptimize(Bignum* b) {
   if (b->n == 1 && BIGDIGITS(b)[0] == 0) b->sign = 0;
 }
 
+Bignum* bignumFit(Bignum* b) {
+  void* p = realloc(b, sizeof(Bignum) + static_cast<uint64_t>(b->n) * 4);
+  return p ? static_cast<Bignum*>(p) : b;
+}
+
 int bignumIsNull(const Bignum* a) { return a->n == 1 && BIGDIGITS(a)[0] == 0; }
 int bignumIsOne(const Bignum* a) { return a->n == 1 && BIGDIGITS(a)[0] == 1 && !a->sign; }
 

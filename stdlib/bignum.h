@@ -33,6 +33,10 @@ Bignum* bignumCreate(uint32_t n);  // n zero limbs (n >= 1), sign 0
 void bignumRelease(Bignum* b);
 Bignum* bignumCopy(const Bignum* b);
 void bignumOptimize(Bignum* b);  // normal form, in place
+// Gives back the limbs that a number in normal form no longer uses (its
+// allocation may have been made for a longer result): the number, possibly
+// moved, or b itself when that fails.
+Bignum* bignumFit(Bignum* b);
 
 Bignum* bignumFromInt(int32_t i);
 Bignum* bignumFromDec(const char* s);  // optional '-', digits up to the first other character

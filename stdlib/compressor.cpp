@@ -113,6 +113,7 @@ void Compressor::processwindow(uint8_t* out, const uint8_t* in) {
 
 void compressorForget(Memory* m, void* obj) {
   m->term->printf(4, "Forget Compressor %d\n", static_cast<int>(reinterpret_cast<intptr_t>(obj)));
+  m->external(-static_cast<int64_t>(sizeof(Compressor)));
   delete static_cast<Compressor*>(obj);
 }
 
@@ -136,8 +137,10 @@ int stdlib_compressorNew(void* context) {
   Compressor* c = new Compressor(m, NATFLOAT(BUFARG(m, 10, 0)), NATFLOAT(BUFARG(m, 10, 1)), NATFLOAT(BUFARG(m, 10, 2)),
                                  NATFLOAT(BUFARG(m, 10, 3)), rate, NATFLOAT(BUFARG(m, 10, 5)),
                                  NATFLOAT(BUFARG(m, 10, 6)), w, gain, envelope, excess, BUFINT(m, 10, 9));
+  m->external(static_cast<int64_t>(sizeof(Compressor)));
   int k = m->pushExternal(c, compressorForget);
   if (k) {
+    m->external(-static_cast<int64_t>(sizeof(Compressor)));
     delete c;
     return k;
   }

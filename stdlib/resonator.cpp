@@ -4,12 +4,19 @@
 #include <cmath>
 #include <new>
 
+#include "memory.h"
 #include "stdlib_buf.h"
 #include "terminal.h"
 
 Resonator::Resonator(Memory* m, int32_t ringsize, float a, float g, float* ring)
     : m(m), ringsize(ringsize), f(1.0f / a), c(0), g(g), ring(ring) {
   c = static_cast<float>(std::sqrt(static_cast<double>(f)) * 0.001);
+  if (m) m->external(held());
+}
+
+Resonator::~Resonator() {
+  if (m) m->external(-held());
+  delete[] ring;
 }
 
 void Resonator::processwindow(const uint8_t* p, int64_t stride, int64_t count) {
@@ -36,6 +43,11 @@ int stdlib_resonatorNew(void* context) {
   int32_t size = BUFINT(m, 3, 0);
   if (size < 1) return natresult(m, 3, NIL);
   float* ring = new (std::nothrow) float[size]();
+  if (!ring) {
+    // Dropped resonators and other native objects may hold the memory.
+    m->reclaim();
+    ring = new (std::nothrow) float[size]();
+  }
   if (!ring) return MTLERR_OM;
   Resonator* r = new Resonator(m, size, NATFLOAT(BUFARG(m, 3, 1)), NATFLOAT(BUFARG(m, 3, 2)), ring);
   int k = m->pushExternal(r, resonatorForget);

@@ -19,15 +19,18 @@ class Resonator {
   float g;  // envelope factor
   float* ring;
 
-  // ring must hold ringsize zero floats; the resonator owns it.
+  // ring must hold ringsize zero floats; the resonator owns it. Its bytes
+  // are declared to m (when not null) for the resonator's life.
   Resonator(Memory* m, int32_t ringsize, float a, float g, float* ring);
-  ~Resonator() { delete[] ring; }
+  ~Resonator();
   Resonator(const Resonator&) = delete;
   Resonator& operator=(const Resonator&) = delete;
 
   // Every stride-th of the first count 16-bit samples at p.
   void processwindow(const uint8_t* p, int64_t stride, int64_t count);
   float getAmp() const { return ring[ringpos]; }
+  // The native bytes it holds.
+  int64_t held() const { return static_cast<int64_t>(sizeof(Resonator)) + 4 * int64_t(ringsize); }
 };
 
 void resonatorForget(Memory* m, void* obj);

@@ -10,8 +10,13 @@
 #include "stdlib_native.h"
 #include "terminal.h"
 
+// The native bytes of a number fitted to its limbs; numbers never change
+// once pushed, so the figure declared then is the one given back.
+static int64_t bigHeld(const Bignum* b) { return static_cast<int64_t>(sizeof(Bignum)) + 4 * int64_t(b->n); }
+
 static void bigForget(Memory* m, void* obj) {
   m->term->printf(4, "Forget bignum %d\n", static_cast<int>(reinterpret_cast<intptr_t>(obj)));
+  m->external(-bigHeld(static_cast<Bignum*>(obj)));
   bignumRelease(static_cast<Bignum*>(obj));
 }
 
@@ -24,13 +29,27 @@ static const Bignum* BIG(Memory* m, int i) {
 // Replaces the nargs arguments by the number b (nil when b is null).
 static int bigPush(Memory* m, int nargs, Bignum* b) {
   if (!b) return natresult(m, nargs, NIL);
+  b = bignumFit(b);
+  m->external(bigHeld(b));
   int k = m->pushExternal(b, bigForget);
   if (k) {
+    m->external(-bigHeld(b));
     bignumRelease(b);
     return k;
   }
   return natresult(m, nargs, m->pull());
 }
+
+// A number that could not be made may have lacked only the memory that
+// dropped numbers still hold: they are collected before the one more try
+// (the arguments stay on the stack, so they survive).
+#define BIGRETRY(m, expr) \
+  ([&]() {                \
+    Bignum* r_ = (expr);  \
+    if (r_) return r_;    \
+    (m)->reclaim();       \
+    return (expr);        \
+  }())
 
 typedef Bignum* (*BIGOP1)(const Bignum*);
 typedef Bignum* (*BIGOP2)(const Bignum*, const Bignum*);
@@ -39,19 +58,19 @@ typedef Bignum* (*BIGOP3)(const Bignum*, const Bignum*, const Bignum*);
 static int big1(void* context, BIGOP1 f) {
   Memory* m = NATMEM(context);
   const Bignum* a = BIG(m, 0);
-  return a ? bigPush(m, 1, f(a)) : natresult(m, 1, NIL);
+  return a ? bigPush(m, 1, BIGRETRY(m, f(a))) : natresult(m, 1, NIL);
 }
 
 static int big2(void* context, BIGOP2 f) {
   Memory* m = NATMEM(context);
   const Bignum *a = BIG(m, 1), *b = BIG(m, 0);
-  return a && b ? bigPush(m, 2, f(a, b)) : natresult(m, 2, NIL);
+  return a && b ? bigPush(m, 2, BIGRETRY(m, f(a, b))) : natresult(m, 2, NIL);
 }
 
 static int big3(void* context, BIGOP3 f) {
   Memory* m = NATMEM(context);
   const Bignum *a = BIG(m, 2), *b = BIG(m, 1), *c = BIG(m, 0);
-  return a && b && c ? bigPush(m, 3, f(a, b, c)) : natresult(m, 3, NIL);
+  return a && b && c ? bigPush(m, 3, BIGRETRY(m, f(a, b, c))) : natresult(m, 3, NIL);
 }
 
 // ---- conversions ----
@@ -59,13 +78,13 @@ static int big3(void* context, BIGOP3 f) {
 static int bigFromInt(void* context) {
   Memory* m = NATMEM(context);
   uint32_t w = m->get(0);
-  return w == NIL ? 0 : bigPush(m, 1, bignumFromInt(VALTOINT(w)));
+  return w == NIL ? 0 : bigPush(m, 1, BIGRETRY(m, bignumFromInt(VALTOINT(w))));
 }
 
 static int bigFromDec(void* context) {
   Memory* m = NATMEM(context);
   uint32_t w = m->get(0);
-  return w == NIL ? 0 : bigPush(m, 1, bignumFromDec(STRSTART(VALTOPNT(w))));
+  return w == NIL ? 0 : bigPush(m, 1, BIGRETRY(m, bignumFromDec(STRSTART(VALTOPNT(w)))));
 }
 
 static int bigFromBin(void* context) {
@@ -73,7 +92,7 @@ static int bigFromBin(void* context) {
   uint32_t s = m->get(1);
   if (s == NIL) return natresult(m, 2, NIL);
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(STRSTART(VALTOPNT(s)));
-  return bigPush(m, 2, bignumFromBin(bytes, STRLEN(VALTOPNT(s)), VALTOINT(m->get(0)) != 0));
+  return bigPush(m, 2, BIGRETRY(m, bignumFromBin(bytes, STRLEN(VALTOPNT(s)), VALTOINT(m->get(0)) != 0)));
 }
 
 static int bigToInt(void* context) {
@@ -117,13 +136,13 @@ static int bigNbits(void* context) {
 static int bigRand(void* context) {
   Memory* m = NATMEM(context);
   int32_t bits = VALTOINT(m->get(1));
-  return bigPush(m, 2, bignumRand(bits, VALTOINT(m->get(0)) != 0));
+  return bigPush(m, 2, BIGRETRY(m, bignumRand(bits, VALTOINT(m->get(0)) != 0)));
 }
 
 // A negative number of rounds counts as none.
 static int bigPrimal(void* context) {
   Memory* m = NATMEM(context);
-  return bigPush(m, 2, bignumPrimal(VALTOINT(m->get(1)), VALTOINT(m->get(0))));
+  return bigPush(m, 2, BIGRETRY(m, bignumPrimal(VALTOINT(m->get(1)), VALTOINT(m->get(0)))));
 }
 
 // ---- arithmetic ----

@@ -36,8 +36,9 @@ unsigned char* rgbacopy(const Nydbitmap* b) {
 }
 
 // Steps 1-3 of an upload: the texture bound to target and its new copy;
-// null (and nothing done) for a nil or emptied handle or bitmap.
-qglTexture* upload(uint32_t tv, int target, uint32_t bv, Nydbitmap** bitmap) {
+// null (and nothing done) for a nil or emptied handle or bitmap. The copy,
+// and the driver's image of the same size, are declared to m.
+qglTexture* upload(Memory* m, uint32_t tv, int target, uint32_t bv, Nydbitmap** bitmap) {
   qglTexture* t = static_cast<qglTexture*>(qglobject(tv));
   Nydbitmap* b = static_cast<Nydbitmap*>(qglobject(bv));
   if (!t || !b) return nullptr;
@@ -45,6 +46,9 @@ qglTexture* upload(uint32_t tv, int target, uint32_t bv, Nydbitmap** bitmap) {
   glBindTexture(static_cast<GLenum>(target), t->name);
   free(t->copy);
   t->copy = b->failed() ? nullptr : rgbacopy(b);
+  int64_t held = t->copy ? 2 * 4 * static_cast<int64_t>(b->width) * b->height : 0;
+  m->external(held - t->held);
+  t->held = held;
   *bitmap = b;
   return t;
 }
@@ -78,7 +82,9 @@ qglList::~qglList() {
 
 void qglTextureForget(Memory* m, void* obj) {
   m->term->printf(4, "Forget Texture %d\n", static_cast<int>(reinterpret_cast<intptr_t>(obj)));
-  delete static_cast<qglTexture*>(obj);
+  qglTexture* t = static_cast<qglTexture*>(obj);
+  m->external(-t->held);
+  delete t;
 }
 void qglListForget(Memory* m, void* obj) {
   m->term->printf(4, "Forget openGL List %d\n", static_cast<int>(reinterpret_cast<intptr_t>(obj)));
@@ -104,7 +110,7 @@ int qglBindTexture(void* c) {
 int qglTexImage2D(void* c) {
   Memory* m = NATMEM(c);
   Nydbitmap* b = nullptr;
-  qglTexture* t = upload(m->get(5), QI(m, 4), m->get(0), &b);
+  qglTexture* t = upload(m, m->get(5), QI(m, 4), m->get(0), &b);
   if (!t) return result(m, 6, -1);
   if (b && t->copy)
     glTexImage2D(static_cast<GLenum>(QI(m, 4)), QI(m, 3), QI(m, 2), b->width, b->height, QI(m, 1), GL_RGBA,
@@ -115,7 +121,7 @@ int qglTexImage2D(void* c) {
 int qgluBuild2DMipmaps(void* c) {
   Memory* m = NATMEM(c);
   Nydbitmap* b = nullptr;
-  qglTexture* t = upload(m->get(3), QI(m, 2), m->get(0), &b);
+  qglTexture* t = upload(m, m->get(3), QI(m, 2), m->get(0), &b);
   if (!t) return result(m, 4, -1);
   // GLU rejects a 0 x 0 image itself, but only after querying the context.
   if (b && t->copy && b->width > 0 && b->height > 0)

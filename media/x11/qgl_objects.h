@@ -12,6 +12,7 @@ class Memory;
 class qglTexture {
  public:
   unsigned char* copy;  // width x height x 4 bytes R, G, B, A, top row first; null before the first upload
+  int64_t held = 0;     // native bytes declared to the Memory for the copy and the driver's image
   unsigned int name;
   void* context;
 

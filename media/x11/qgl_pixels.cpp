@@ -66,6 +66,8 @@ void dropgone(Memory* m) {
 void feedbackBufferForget(Memory* m, void* obj) {
   m->term->printf(4, "Forget feedbackBuffer %d\n", static_cast<int>(reinterpret_cast<intptr_t>(obj)));
   if (!obj) return;
+  // Slot 0 holds the size, exactly (it is at most 2^24).
+  m->external(-(static_cast<int64_t>(static_cast<float*>(obj)[0]) + 1) * static_cast<int64_t>(sizeof(float)));
   for (auto& e : handed())
     if (e.second.array == obj) {
       e.second.orphan = true;
@@ -123,6 +125,9 @@ int qglFeedbackBuffer(void* c) {
   if (!a) return natresult(m, 2, NIL);
   memset(a, 0, (static_cast<size_t>(size) + 1) * sizeof(float));
   a[0] = static_cast<float>(size);
+  // Declared here, given back by the forget function (which pushobject also
+  // runs when the block cannot be made).
+  m->external((static_cast<int64_t>(size) + 1) * static_cast<int64_t>(sizeof(float)));
   int k = pushobject(m, a, feedbackBufferForget);
   if (k) return k;
   void* ctx = glXGetCurrentContext();

@@ -9,6 +9,9 @@ Expectations are comments in the test itself:
                            particular)
   // args: A B C           command-line arguments after the program name
   // timeout: SECONDS      the time limit (20 by default)
+  // limit-as: MIB         the VM's address space is limited to MIB mebibytes
+                           (not under the sanitizers, whose shadow memory
+                           needs more: NYD_SANITIZED set in the environment)
   // peer: SCRIPT A B      a Python program started before the VM (SCRIPT is
                            relative to the test's directory); it prints
                            "ready" once it may be reached, and must end
@@ -21,6 +24,7 @@ Standard output must be exactly the expected lines when any `expect:` is given.
 """
 import os
 import re
+import resource
 import select
 import shutil
 import socket
@@ -73,10 +77,10 @@ def start_peer(test, spec, timeout):
 def main():
     exe, test = sys.argv[1], sys.argv[2]
     text = open(test, encoding="latin-1").read()
-    want_out, want_err, status, args, timeout, peerspec = [], [], 0, [], 20.0, None
+    want_out, want_err, status, args, timeout, peerspec, limit = [], [], 0, [], 20.0, None, None
     ports = free_ports(3)
     text = substitute(text, ports)
-    for m in re.finditer(r"//\s*(expect|expect-stderr|expect-status|args|timeout|peer):[ ]?(.*)$", text, re.M):
+    for m in re.finditer(r"//\s*(expect|expect-stderr|expect-status|args|timeout|peer|limit-as):[ ]?(.*)$", text, re.M):
         key, val = m.group(1), m.group(2)
         if key == "expect":
             want_out.append(val)
@@ -90,6 +94,10 @@ def main():
             timeout = float(val)
         elif key == "peer":
             peerspec = val
+        elif key == "limit-as":
+            limit = int(val) << 20
+    if os.environ.get("NYD_SANITIZED"):
+        limit = None
     root = tempfile.mkdtemp(prefix="nydlang-")
     try:
         shutil.copy(test, os.path.join(root, "boot.nyd"))
@@ -101,7 +109,10 @@ def main():
                 print("FAIL: " + error)
                 return 1
         try:
-            p = subprocess.run([exe] + args, cwd=os.path.realpath(root), env=env, capture_output=True, timeout=timeout)
+            def limited():
+                resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+            p = subprocess.run([exe] + args, cwd=os.path.realpath(root), env=env, capture_output=True, timeout=timeout,
+                               preexec_fn=limited if limit else None)
         except subprocess.TimeoutExpired:
             print("FAIL: timed out after %gs" % timeout)
             if peer:
