@@ -208,7 +208,7 @@ void Mp3decode::process(const char* bytes, int n) {
   std::string feed;
   std::vector<size_t> ends;
   frames(&feed, &ends);
-  if (feed.size() > ends.size() && (ends.empty() || ends.back() < feed.size())) ends.push_back(feed.size());
+  if (feed.size() > (ends.empty() ? 0 : ends.back())) ends.push_back(feed.size());  // a frame begun
   size_t from = 0;
   for (size_t end : ends) {
     if (!hip) return;

@@ -57,7 +57,10 @@ int stdlib_load(void* context) {
   if (f.size() > STR_MAXLEN) return natresult(m, 1, NIL);
   int length = 0;
   char* content = f.getcontent(&length);
-  if (!content) return MTLERR_OM;
+  if (!content) {
+    natresult(m, 1, NIL);
+    return MTLERR_OM;
+  }
   int k = m->pushbinary(content, length);
   delete[] content;
   return pushedresult(m, 1, k);

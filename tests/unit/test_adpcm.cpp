@@ -184,7 +184,8 @@ TEST_F(AdpcmTest, OutputPastTheBufferIsOutOfMemory) {
     EXPECT_EQ(0, m->push(NIL));
     EXPECT_EQ(0, m->push(NIL));
     EXPECT_EQ(MTLERR_OM, nativecode(c.process)) << c.process;
-    m->drop(4);
+    EXPECT_EQ(NIL, m->get(0));  // in place of the arguments: the error is the one reported
+    m->drop(1);
     EXPECT_FALSE(out.failed());
     EXPECT_EQ(0, out.getsize());
     EXPECT_TRUE(process(c.process, obj, std::string(4, '\x11'))) << c.process;

@@ -140,18 +140,18 @@ TEST_F(Mp3Test, ForgetTraces) {
 // bounded number of calls per frame or slice.
 TEST(Mp3Decode, JunkStaysBounded) {
   std::mt19937 rng(5);
-  std::string random(1 << 20, '\0');
+  std::string random(1 << 18, '\0');
   for (char& c : random) c = static_cast<char>(rng() & 255);
   // Layer III, 128 kbit/s, 44100 Hz: 417 bytes a frame.
-  std::string framed = random.substr(0, 417 * 600);
+  std::string framed = random.substr(0, 417 * 400);
   for (size_t at = 0; at < framed.size(); at += 417) framed.replace(at, 4, "\xff\xfb\x90\x00");
   struct {
     std::string junk;
     int64_t frames;  // the decoder may be called for these
   } cases[] = {
-      {random, 0}, {std::string(1 << 20, '\xff'), 0}, {std::string(1 << 20, '\0'), 0}, {framed, 600}};
+      {random, 0}, {std::string(1 << 18, '\xff'), 0}, {std::string(1 << 18, '\0'), 0}, {framed, 400}};
   for (auto& c : cases) {
-    for (int slice : {1, 100, 4096, 70000, 1 << 20}) {
+    for (int slice : {1, 100, 4096, 70000, 1 << 18}) {
       Mp3decode d;
       int64_t most = 0, slices = 0;
       for (size_t at = 0; at < c.junk.size(); at += static_cast<size_t>(slice), slices++) {

@@ -1,6 +1,8 @@
 // The string compressor: the stored format byte for byte, round trips that
 // cross dictionary resets, and damaged or hostile input.
+#include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <random>
 #include <string>
 #include <vector>
@@ -176,13 +178,17 @@ TEST_F(StdlibStrZipTest, CodedFormPastTheBufferIsStored) {
 // constant cap once allowed (70,000,000 zero bytes code to 52,389 bytes).
 TEST_F(StdlibStrZipTest, LargeRoundTrip) {
   if (m->stressmode()) GTEST_SKIP() << "strings of 70 MB under a collection at every allocation";
-  std::string s(70000000, '\0');
-  std::string z = zip(s);
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "70 MB byte by byte is slow under the sanitizers; OutputIsCapped checks the bound";
+#endif
+  std::string z = zip(std::string(70000000, '\0'));
   EXPECT_EQ(52389u, z.size());
   uint32_t back = unzip(z);
   ASSERT_NE(NIL, back);
-  EXPECT_EQ(70000001u, STRLEN(VALTOPNT(back)));
-  EXPECT_EQ(s + B("\0", 1), text(back));
+  const char* b = STRSTART(VALTOPNT(back));
+  size_t n = STRLEN(VALTOPNT(back));
+  EXPECT_EQ(70000001u, n);
+  EXPECT_EQ(static_cast<std::ptrdiff_t>(n), std::count(b, b + n, '\0'));
 }
 
 }  // namespace
