@@ -30,14 +30,12 @@ static int growto(char*& buffer, int& capacity, int size, int limit, int64_t nee
 }
 
 bool Prodbuffer::room(int n) {
-  if (fail) return false;
-  if (n <= capacity - size) return true;
-  if (n < 0 || growto(buffer, capacity, size, limit, static_cast<int64_t>(size) + n)) fail = true;
+  if (!fail && ensure(n)) fail = true;
   return !fail;
 }
 
 int Prodbuffer::ensure(int n) {
-  if (n < 0) return -1;
+  if (n < 0 || n > limit - size) return -1;
   return growto(buffer, capacity, size, limit, static_cast<int64_t>(size) + n);
 }
 

@@ -45,8 +45,7 @@ class Prodbuffer {
   char* getstart() const { return buffer; }
   int getcapacity() const { return capacity; }
   bool failed() const { return fail; }
-  // The largest size the buffer may reach (at least its present capacity
-  // keeps every byte already written); INT_MAX at construction.
+  // The largest size the buffer may reach; INT_MAX at construction.
   void setlimit(int n) { limit = n; }
   int getlimit() const { return limit; }
 

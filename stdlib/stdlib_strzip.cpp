@@ -201,6 +201,13 @@ int decode(Dict* d) {
   }
 }
 
+// Out of memory, with the argument replaced by nil so that the height of the
+// stack is right and this is the error reported.
+int outofmemory(Memory* m) {
+  natresult(m, 1, NIL);
+  return MTLERR_OM;
+}
+
 }  // namespace
 
 int stdlib_zip(void* context) {
@@ -217,8 +224,7 @@ int stdlib_zip(void* context) {
   // stored one, which is then the result.
   int64_t most = (static_cast<int64_t>(len) + 1) * 2 + 16;
   if (most > d.out->getlimit()) most = d.out->getlimit();
-  if (d.out->ensure(static_cast<int>(most))) return MTLERR_OM;
-  if (Mopendict(&d, DICT_CAPACITY)) return MTLERR_OM;
+  if (d.out->ensure(static_cast<int>(most)) || Mopendict(&d, DICT_CAPACITY)) return outofmemory(m);
   d.in = STRBYTES(VALTOPNT(s));
   d.inlen = len;
   d.inpos = 0;
@@ -255,10 +261,10 @@ int stdlib_unzip(void* context) {
   int failed = 0;
   if (kind == 'z') {
     int n = d.inlen + 1 - d.inpos;
-    if (d.out->ensure(n)) return MTLERR_OM;
+    if (d.out->ensure(n)) return outofmemory(m);
     d.out->addstr(reinterpret_cast<const char*>(d.in + d.inpos), n);
   } else if (kind == 'Z') {
-    if (Mopendict(&d, DICT_CAPACITY)) return MTLERR_OM;
+    if (Mopendict(&d, DICT_CAPACITY)) return outofmemory(m);
     failed = decode(&d);
     Mclosedict(&d);
   } else {

@@ -121,4 +121,11 @@ TEST(Prodbuffer, PastTheLimitAppendsFailAndAreDropped) {
     EXPECT_EQ(3, b.addstr("xyz", 3));
     EXPECT_EQ(3, b.getsize());
   }
+  // A limit below the capacity holds as well.
+  Prodbuffer small;
+  small.setlimit(10);
+  EXPECT_EQ(10, small.addstr("0123456789", 10));
+  small.addchar('x');
+  EXPECT_TRUE(small.failed());
+  EXPECT_EQ(10, small.getsize());
 }
