@@ -31,9 +31,10 @@ class Mp3decode {
   int channels = 0;   // of the last decoded frame
   int frequency = 0;  // sampling-frequency index of the last decoded frame
 
-  // Input held back from the decoder (a header begun, or a free-format
-  // frame whose end is not there yet), and the decoder calls made so far.
-  // Both stay in proportion to the input, whatever it holds.
+  // Input held back from the decoder (a header begun, a frame out of step
+  // waiting for the header after it, a free-format frame whose end is not
+  // there yet): never more than a frame and a header. And the decoder calls
+  // made so far, a few per frame or slice whatever the input holds.
   int64_t held() const { return static_cast<int64_t>(pend.size()); }
   int64_t calls() const { return ncalls; }
 
