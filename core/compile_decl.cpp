@@ -179,6 +179,7 @@ int Compiler::parsefun() {
   m->drop(1);
   // [arity, frame variables, bytecode, globals tuple, nil, reference]
   bc->addchar(static_cast<char>(OPret));
+  if (bc->failed()) return MTLERR_OM;  // bytecode cut short must never run
   NYD_TRY(m->push(INTTOVAL(arity)));
   NYD_TRY(m->push(INTTOVAL(nblocals)));
   NYD_TRY(m->pushbinary(bc->getstart(), bc->getsize()));

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdarg>
+#include <new>
 
 #include <sys/stat.h>
 
@@ -74,19 +75,23 @@ int File::seek(int offset) {
   return 0;
 }
 
-int File::size() {
+int64_t File::size() {
   if (!stream) return 0;
-  fseek(stream, 0, SEEK_END);
-  long end = ftell(stream);
+  struct stat st;
   fseek(stream, 0, SEEK_SET);
-  if (end < 0) return 0;
-  return end > INT_MAX - 1 ? INT_MAX - 1 : static_cast<int>(end);
+  if (fstat(fileno(stream), &st) != 0 || st.st_size < 0) return 0;
+  return static_cast<int64_t>(st.st_size);
 }
 
 char* File::getcontent(int* length) {
   if (!stream) return nullptr;
-  size_t expected = static_cast<size_t>(size());
-  char* content = new char[expected + 1];
+  int64_t all = size();
+  char* content = all < INT_MAX ? new (std::nothrow) char[static_cast<size_t>(all) + 1] : nullptr;
+  if (!content) {
+    close();
+    return nullptr;
+  }
+  size_t expected = static_cast<size_t>(all);
   // The file may have shrunk since size(): keep what was really read.
   size_t got = fread(content, 1, expected, stream);
   content[got] = 0;

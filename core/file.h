@@ -4,6 +4,7 @@
 #define NYD_FILE_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 class FileSystem;
@@ -45,11 +46,14 @@ class File {
   // Moves to an absolute offset; 0, or -1 when nothing is open.
   int seek(int offset);
   // The length in bytes, leaving the position at the start; 0 when nothing
-  // is open.
-  int size();
+  // is open. Whole: files of 2 GiB and more are not cut to what an int
+  // counts, callers decide what they can take.
+  int64_t size();
   // Reads the whole file into a new[] buffer with a zero byte after the
   // content, stores its length (when length is not null), closes the file
-  // and returns the buffer (owned by the caller); null when nothing is open.
+  // and returns the buffer (owned by the caller); null when nothing is open,
+  // when the length does not fit in an int, or when the buffer cannot be
+  // allocated (the file is closed then too).
   char* getcontent(int* length);
   // 0, also when nothing is open, or -1 when closing the stream failed
   // (data still buffered could not be written).

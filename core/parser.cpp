@@ -301,5 +301,6 @@ int Parser::getstring(Memory* m, char quote) {
     else
       out->addchar(*p++);
   }
+  if (out->failed()) return MTLERR_OM;
   return m->pushbinary(out->getstart(), out->getsize());
 }

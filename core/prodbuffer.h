@@ -1,5 +1,11 @@
 // Prodbuffer: a byte buffer that grows by doubling, outside the heap.
 // Multi-byte integers are written least significant byte first.
+//
+// Appends never throw. When the buffer cannot grow (its size would pass the
+// limit, INT_MAX unless set lower, or the allocation fails) the append is
+// dropped and the buffer is marked failed; every later append is dropped
+// too until reinit, so the bytes kept are never a silently shortened
+// output. Whoever turns the bytes into a value checks failed() first.
 #ifndef NYD_PRODBUFFER_H
 #define NYD_PRODBUFFER_H
 
@@ -12,16 +18,25 @@ class Prodbuffer {
   Prodbuffer(const Prodbuffer&) = delete;
   Prodbuffer& operator=(const Prodbuffer&) = delete;
 
-  void reinit() { size = 0; }
+  void reinit() {
+    size = 0;
+    fail = false;
+  }
   Prodbuffer* addchar(char c);
+  // n, or -1 when the bytes were dropped (see failed).
   int addstr(const char* bytes, int n);
   void addint(int v);
-  // Makes room for n more bytes without throwing: 0, or -1 when the size
-  // would pass what an int counts or the allocation fails (nothing changes).
+  // Makes room for n more bytes: 0, or -1 when the size would pass the
+  // limit or the allocation fails (nothing changes, the buffer is not
+  // marked failed).
   int ensure(int n);
   Prodbuffer* addpnt(uint32_t blockaddr);  // a heap block's 32-bit offset
   Prodbuffer* printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  void setchar(int position, char c) { buffer[position] = c; }
+  // Patch bytes already written; positions outside them are ignored (they
+  // may have been dropped by a failed append).
+  void setchar(int position, char c) {
+    if (position >= 0 && position < size) buffer[position] = c;
+  }
   void setint(int position, int v);
   void cut(int n) {
     if (n >= 0 && n < size) size = n;
@@ -29,12 +44,20 @@ class Prodbuffer {
   int getsize() const { return size; }
   char* getstart() const { return buffer; }
   int getcapacity() const { return capacity; }
+  bool failed() const { return fail; }
+  // The largest size the buffer may reach; INT_MAX at construction.
+  void setlimit(int n) { limit = n; }
+  int getlimit() const { return limit; }
 
  private:
   int capacity;
   char* buffer;
   int size;
-  void bigger();
+  int limit;
+  bool fail = false;
+  // Room for n more bytes, doubling the capacity as often as needed but not
+  // past the limit; false (and failed) when that cannot be had.
+  bool room(int n);
 };
 
 #endif

@@ -82,6 +82,7 @@ static int stdlib_typetostr(void* context) {
   out->reinit();
   int k = m->util->compiler->echograph(out, VALTOPNT(t));
   if (k) return k;
+  if (out->failed()) return MTLERR_OM;
   if (!out->getsize()) return natresult(m, 1, NIL);
   if ((k = m->pushbinary(out->getstart(), out->getsize()))) return k;
   return natresult(m, 2, m->get(0));

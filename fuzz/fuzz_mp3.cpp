@@ -1,5 +1,5 @@
 // libFuzzer target: the MPEG audio decoder on any bytes in two slicings,
-// which must give the same PCM.
+// holding back no more than a frame and a header.
 //
 // The first input byte chooses the slice size of the second run (1 to 256);
 // the rest is the stream.
@@ -22,6 +22,7 @@ static std::string decodeall(const char* data, size_t n, size_t slice) {
     out.append(d.out.getstart(), static_cast<size_t>(d.out.getsize()));
     if (d.out.getsize()) check(d.channels == 1 || d.channels == 2);
     check(d.frequency >= 0 && d.frequency <= 8);
+    check(d.held() <= 2880 + 4);  // never more than a frame and a header held back
   }
   return out;
 }

@@ -137,6 +137,7 @@ int bitmapToJpg(void* context) {
   if (q < 0) q = 0;
   Prodbuffer out;
   stdmakeJpg(a.m, &out, reinterpret_cast<const char*>(b->bits), b->width, b->height, q);
+  if (out.failed()) out.reinit();  // the encoder could not keep its output: it failed
   return resultbytes(a, out.getstart(), out.getsize());
 }
 
@@ -179,5 +180,6 @@ int bitmapToGif(void* context) {
   }
   Prodbuffer out;
   stdmakeGif(a.m, &out, reinterpret_cast<const char*>(b->bits), b->width, b->height, bits, a.num(3), palette);
+  if (out.failed()) out.reinit();  // the encoder could not keep its output: it failed
   return resultbytes(a, out.getstart(), out.getsize());
 }

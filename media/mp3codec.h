@@ -5,6 +5,10 @@
 
 #include <lame/lame.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "prodbuffer.h"
 
 class Memory;
@@ -27,8 +31,23 @@ class Mp3decode {
   int channels = 0;   // of the last decoded frame
   int frequency = 0;  // sampling-frequency index of the last decoded frame
 
+  // Input held back from the decoder (a header begun, a frame out of step
+  // waiting for the header after it, a free-format frame whose end is not
+  // there yet): never more than a frame and a header. And the decoder calls
+  // made so far, a few per frame or slice whatever the input holds.
+  int64_t held() const { return static_cast<int64_t>(pend.size()); }
+  int64_t calls() const { return ncalls; }
+
  private:
   hip_t hip;
+  std::string pend;    // input not given to the decoder yet
+  int prefixfed = 0;   // bytes at the start of pend given already (a header begun in step)
+  int need = 0;        // bytes of the current frame still to come
+  uint32_t fixed = 0;  // the last header while in step with the stream, else 0
+  bool begun = false;  // a frame was taken or a byte dropped
+  int64_t ncalls = 0;
+  void frames(std::string* feed, std::vector<size_t>* ends);
+  void decode(unsigned char* bytes, size_t n);
 };
 
 class Mp3encode {

@@ -67,6 +67,10 @@ static int oggRead(void* context) {
   uint32_t count = m->get(0);
   Prodbuffer out;
   if (count != NIL && VALTOINT(count) >= 1) s->read(VALTOINT(count), &out);
+  if (out.failed()) {
+    natresult(m, 2, NIL);
+    return MTLERR_OM;
+  }
   // The end of the stream gives "", not nil.
   int k = m->pushbinary(out.getstart(), out.getsize());
   if (k) return k;

@@ -68,8 +68,7 @@ void Oggsrc::read(int64_t frames, Prodbuffer* out) {
     int64_t n = want - got;
     if (n > static_cast<int64_t>(sizeof piece)) n = sizeof piece;
     long r = ov_read(vf, piece, static_cast<int>(n), 0, 2, 1, &bitstream);
-    if (r <= 0) break;
-    out->addstr(piece, static_cast<int>(r));
+    if (r <= 0 || out->addstr(piece, static_cast<int>(r)) < 0) break;
     got += r;
   }
   out->cut(static_cast<int>(got / framebytes * framebytes));

@@ -45,6 +45,14 @@ int streamslice(uint32_t data, uint32_t start, uint32_t length, const char** byt
 }
 
 int streamresult(Memory* m, int nargs, Prodbuffer* out) {
+  // Output that could not be kept whole (past the longest string, or memory
+  // refused) cannot become a string either: the run stops out of memory
+  // (with the stack at its height, so that the error is the one reported).
+  if (out->failed()) {
+    out->reinit();
+    natresult(m, nargs, NIL);
+    return MTLERR_OM;
+  }
   if (out->getsize() <= 0) return natresult(m, nargs, NIL);
   int k = m->pushbinary(out->getstart(), out->getsize());
   if (k) return k;

@@ -31,7 +31,9 @@ int streampushobject(Memory* m, void* obj, FORGET forget, int64_t held);
 int streamslice(uint32_t data, uint32_t start, uint32_t length, const char** bytes, int* n);
 
 // Replaces the nargs arguments by a string of the buffer's bytes, then
-// empties the buffer; by nil when the buffer is empty.
+// empties the buffer; by nil when the buffer is empty. A failed buffer (it
+// could not hold the whole output) is emptied and gives the out-of-memory
+// code.
 int streamresult(Memory* m, int nargs, Prodbuffer* out);
 
 // The process natives' common shape: (object, data, start, length) on the

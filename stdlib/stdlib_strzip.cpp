@@ -22,11 +22,6 @@ constexpr int DICT_CAPACITY = 4096;
 constexpr int CODE_RESET = 256;
 constexpr int CODE_END = 257;
 
-// An unzipped string may not grow beyond 64 MiB: one 12-bit code can stand
-// for thousands of bytes, so 30 KB of damaged or hostile input could
-// otherwise ask for a gigabyte.
-constexpr int UNZIP_MAXOUT = 1 << 26;
-
 // Entry: byte, parent (-1 for roots), first child, next sibling (-1: none).
 enum { E_BYTE, E_PARENT, E_CHILD, E_SIBLING, E_INTS };
 
@@ -162,11 +157,14 @@ void Mlastchar(Dict* d) {
   Mflushout(d);
 }
 
-// Writes the bytes of an entry; -1 when the output would pass its cap.
+// Writes the bytes of an entry; -1 when the output would pass the longest
+// string or its buffer cannot grow. One 12-bit code can stand for thousands
+// of bytes, so a few KB of hostile input can ask for gigabytes: it ends here
+// as a damaged string, not as a failed run.
 int Mbufout(Dict* d, int code) {
   int n = 0;
   for (int c = code; c >= 0; c = entry(d, c)[E_PARENT]) d->work[d->capacity - 1 - n++] = static_cast<uint8_t>(entry(d, c)[E_BYTE]);
-  if (d->out->getsize() > UNZIP_MAXOUT - n || d->out->ensure(n)) return -1;
+  if (d->out->getsize() > STR_MAXLEN - n || d->out->ensure(n)) return -1;
   d->out->addstr(reinterpret_cast<const char*>(d->work + d->capacity - n), n);
   return 0;
 }
@@ -202,6 +200,13 @@ int decode(Dict* d) {
   }
 }
 
+// Out of memory, with the argument replaced by nil so that the height of the
+// stack is right and this is the error reported.
+int outofmemory(Memory* m) {
+  natresult(m, 1, NIL);
+  return MTLERR_OM;
+}
+
 }  // namespace
 
 int stdlib_zip(void* context) {
@@ -213,10 +218,12 @@ int stdlib_zip(void* context) {
   d.out = m->util->interpreter->output;
   d.out->reinit();
   // At most 12 bits for every input byte, its zero byte, the reset codes and
-  // the end: the whole output fits in what is reserved here.
+  // the end: the whole output fits in what is reserved here, unless that
+  // passes the buffer's limit; a coded form that long is longer than the
+  // stored one, which is then the result.
   int64_t most = (static_cast<int64_t>(len) + 1) * 2 + 16;
-  if (most > STR_MAXLEN || d.out->ensure(static_cast<int>(most))) return MTLERR_OM;
-  if (Mopendict(&d, DICT_CAPACITY)) return MTLERR_OM;
+  if (most > d.out->getlimit()) most = d.out->getlimit();
+  if (d.out->ensure(static_cast<int>(most)) || Mopendict(&d, DICT_CAPACITY)) return outofmemory(m);
   d.in = STRBYTES(VALTOPNT(s));
   d.inlen = len;
   d.inpos = 0;
@@ -228,7 +235,7 @@ int stdlib_zip(void* context) {
   int coded = d.out->getsize();
   m->term->printf(4, "crunching result :%d/%d\n", coded, len);
   int k;
-  if (len < coded) {
+  if (len < coded || d.out->failed()) {
     if ((k = strpushnew(m, static_cast<int64_t>(len) + 1))) return k;
     char* r = STRSTART(VALTOPNT(m->get(0)));
     r[0] = 'z';
@@ -253,10 +260,10 @@ int stdlib_unzip(void* context) {
   int failed = 0;
   if (kind == 'z') {
     int n = d.inlen + 1 - d.inpos;
-    if (d.out->ensure(n)) return MTLERR_OM;
+    if (d.out->ensure(n)) return outofmemory(m);
     d.out->addstr(reinterpret_cast<const char*>(d.in + d.inpos), n);
   } else if (kind == 'Z') {
-    if (Mopendict(&d, DICT_CAPACITY)) return MTLERR_OM;
+    if (Mopendict(&d, DICT_CAPACITY)) return outofmemory(m);
     failed = decode(&d);
     Mclosedict(&d);
   } else {

@@ -160,3 +160,35 @@ TEST_F(AdpcmTest, ForgetTraces) {
   out = messages(4, [&] { m->fullGC(); m->fullGC(); });
   EXPECT_EQ(std::string::npos, out.find("Forget")) << out;
 }
+
+// Output that its buffer cannot hold (here limited to 4 KiB, standing for
+// the longest string or the memory there is) stops the run out of memory,
+// for the decoder and the encoder alike: never an exception, never a cut
+// or wrapped result. The buffer is then empty and the object goes on.
+TEST_F(AdpcmTest, OutputPastTheBufferIsOutOfMemory) {
+  struct {
+    const char* create;
+    const char* process;
+    std::string data;
+  } cases[] = {
+      {"adpCreate", "adpProcess", header(0, 0, 0, 0) + std::string(2000, '\x11')},
+      {"adpeCreate", "adpeProcess", std::string(40000, '\x01')},
+  };
+  for (auto& c : cases) {
+    uint32_t obj = call(c.create, {I(1)});
+    Prodbuffer& out = *(c.create[3] == 'e' ? &static_cast<ADPencode*>(EXTOBJ(VALTOPNT(obj)))->out
+                                           : &static_cast<ADPdecode*>(EXTOBJ(VALTOPNT(obj)))->out);
+    out.setlimit(4096);
+    EXPECT_EQ(0, m->push(obj));
+    EXPECT_EQ(0, m->pushbinary(c.data.data(), static_cast<int>(c.data.size())));
+    EXPECT_EQ(0, m->push(NIL));
+    EXPECT_EQ(0, m->push(NIL));
+    EXPECT_EQ(MTLERR_OM, nativecode(c.process)) << c.process;
+    EXPECT_EQ(NIL, m->get(0));  // in place of the arguments: the error is the one reported
+    m->drop(1);
+    EXPECT_FALSE(out.failed());
+    EXPECT_EQ(0, out.getsize());
+    EXPECT_TRUE(process(c.process, obj, std::string(4, '\x11'))) << c.process;
+    m->drop(1);
+  }
+}

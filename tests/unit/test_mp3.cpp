@@ -1,8 +1,10 @@
 // MP3 natives: decoding in any slicing, CBR encoding.
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "mp3codec.h"
 #include "sound_fixture.h"
 
 class Mp3Test : public SoundTest {
@@ -130,4 +132,51 @@ TEST_F(Mp3Test, ForgetTraces) {
   std::string out = messages(4, [&] { m->fullGC(); m->fullGC(); });
   EXPECT_NE(std::string::npos, out.find("Forget mp3 ")) << out;
   EXPECT_NE(std::string::npos, out.find("Forget mp3e ")) << out;
+}
+
+// Bytes that are not MPEG, in slices of any size: the decoder holds back
+// no more than a frame and a header, and is called only for what can be a
+// frame; junk never reaches it. Junk cut into well-formed frames does, a
+// bounded number of calls per frame or slice.
+TEST(Mp3Decode, JunkStaysBounded) {
+  std::mt19937 rng(5);
+  std::string random(1 << 18, '\0');
+  for (char& c : random) c = static_cast<char>(rng() & 255);
+  // Layer III, 128 kbit/s, 44100 Hz: 417 bytes a frame.
+  std::string framed = random.substr(0, 417 * 400);
+  for (size_t at = 0; at < framed.size(); at += 417) framed.replace(at, 4, "\xff\xfb\x90\x00");
+  struct {
+    std::string junk;
+    int64_t frames;  // the decoder may be called for these
+  } cases[] = {
+      {random, 0}, {std::string(1 << 18, '\xff'), 0}, {std::string(1 << 18, '\0'), 0}, {framed, 400}};
+  for (auto& c : cases) {
+    for (int slice : {1, 100, 4096, 70000, 1 << 18}) {
+      Mp3decode d;
+      int64_t most = 0, slices = 0;
+      for (size_t at = 0; at < c.junk.size(); at += static_cast<size_t>(slice), slices++) {
+        int n = static_cast<int>(std::min(c.junk.size() - at, static_cast<size_t>(slice)));
+        d.process(c.junk.data() + at, n);
+        most = std::max(most, d.held());
+      }
+      EXPECT_LE(most, 2880 + 4) << slice;
+      EXPECT_LE(d.calls(), c.frames ? 3 * (slices + c.frames) : 0) << slice;
+    }
+  }
+}
+
+// A real stream behind junk, fed in small slices, still decodes whole.
+TEST_F(Mp3Test, StreamAfterJunkInSmallSlices) {
+  std::mt19937 rng(6);
+  std::string junk(200000, '\0');
+  for (char& c : junk) c = static_cast<char>(rng() & 255);
+  for (const char* file : {"l3stereo.mp3", "l2stereo.mp2"}) {
+    std::string stream = fixture(file);
+    int channels, freq;
+    std::string whole = decode(stream, {static_cast<int>(stream.size())}, &channels, &freq);
+    for (int slice : {100, 1000}) {
+      std::string out = decode(junk + stream, {slice}, &channels, &freq);
+      EXPECT_TRUE(out == whole) << file << " in slices of " << slice;
+    }
+  }
 }

@@ -81,3 +81,51 @@ TEST(Prodbuffer, CutAndReinit) {
   EXPECT_EQ(0, b.getsize());
   EXPECT_EQ(512, b.getcapacity());
 }
+
+// Past its limit the buffer drops the append and every later one, marks
+// itself failed and never writes outside its bytes; reinit starts afresh.
+// The growth stops at the limit instead of doubling past it.
+TEST(Prodbuffer, PastTheLimitAppendsFailAndAreDropped) {
+  std::string text(200, 'q');
+  struct {
+    const char* what;
+    void (*append)(Prodbuffer&, const std::string&);
+  } cases[] = {
+      {"addchar", [](Prodbuffer& b, const std::string& t) { for (char c : t) b.addchar(c); }},
+      {"addstr", [](Prodbuffer& b, const std::string& t) { b.addstr(t.data(), static_cast<int>(t.size())); }},
+      {"addint", [](Prodbuffer& b, const std::string& t) { for (size_t i = 0; i < t.size(); i += 4) b.addint(0x71717171); }},
+      {"addpnt", [](Prodbuffer& b, const std::string& t) { for (size_t i = 0; i < t.size(); i += 4) b.addpnt(0x71717171); }},
+      {"printf", [](Prodbuffer& b, const std::string& t) { b.printf("%s", t.c_str()); }},
+  };
+  for (auto& c : cases) {
+    Prodbuffer b;
+    b.setlimit(300);
+    b.addstr("abcd", 4);
+    for (int i = 0; i < 3; i++) c.append(b, text);
+    EXPECT_TRUE(b.failed()) << c.what;
+    EXPECT_LE(b.getcapacity(), 300) << c.what;
+    if (std::string(c.what) == "addchar") {
+      EXPECT_EQ(300, b.getcapacity());  // 256, then the limit
+    }
+    EXPECT_LE(b.getsize(), 300) << c.what;
+    int kept = b.getsize();
+    EXPECT_EQ(-1, b.addstr("x", 1)) << c.what;
+    b.addchar('x');
+    EXPECT_EQ(kept, b.getsize()) << c.what;
+    b.setint(kept - 2, 7);  // past the bytes written: ignored
+    b.setchar(kept, 'x');
+    EXPECT_EQ(0, memcmp("abcd", b.getstart(), 4)) << c.what;
+    EXPECT_EQ(-1, b.ensure(297)) << c.what;
+    b.reinit();
+    EXPECT_FALSE(b.failed());
+    EXPECT_EQ(3, b.addstr("xyz", 3));
+    EXPECT_EQ(3, b.getsize());
+  }
+  // A limit below the capacity holds as well.
+  Prodbuffer small;
+  small.setlimit(10);
+  EXPECT_EQ(10, small.addstr("0123456789", 10));
+  small.addchar('x');
+  EXPECT_TRUE(small.failed());
+  EXPECT_EQ(10, small.getsize());
+}

@@ -2,6 +2,7 @@
 // the File type, over a mount in a temporary directory.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -100,6 +101,43 @@ TEST_F(FilesTest, WholeFiles) {
   for (const char* n : {"save", "append"}) {
     EXPECT_EQ(NIL, call(n, {NIL, S("/d/f")})) << n;
     EXPECT_EQ(NIL, call(n, {S("x"), NIL})) << n;
+  }
+}
+
+// Sparse files stand for big ones without using the disk. A length past the
+// language integers is nil for filesize, never a wrapped number; a file
+// longer than any string is nil for load, never its first part.
+TEST_F(FilesTest, BigFilesAreNeverCut) {
+  mount();
+  struct {
+    const char* name;
+    int64_t length;
+    uint32_t filesize;
+    bool loads;  // only the lengths that are cheap to load
+  } cases[] = {
+      {"int", (int64_t(1) << 30) - 1, I((1 << 30) - 1), false},
+      {"past-int", int64_t(1) << 30, NIL, false},
+      {"past-string", (int64_t(1) << 31) - 1, NIL, false},
+      {"2g", int64_t(1) << 31, NIL, false},
+      {"5g", int64_t(5) << 30, NIL, false},
+      {"small", 3, I(3), true},
+  };
+  for (auto& c : cases) {
+    put(root + c.name, "");
+    ASSERT_EQ(0, truncate((root + c.name).c_str(), c.length)) << c.name;
+    std::string logic = std::string("/d/") + c.name;
+    EXPECT_EQ(c.filesize, call("filesize", {S(logic)})) << c.name;
+    File f(m->filesystem);
+    ASSERT_EQ(0, f.openread(logic.c_str()));
+    EXPECT_EQ(c.length, f.size()) << c.name;
+    if (c.length > (int64_t(1) << 30)) {
+      EXPECT_EQ(NIL, call("load", {S(logic)})) << c.name;
+      int length = -1;
+      EXPECT_EQ(nullptr, f.getcontent(&length)) << c.name;
+      EXPECT_EQ(nullptr, f.stream);
+    } else if (c.loads) {
+      EXPECT_EQ(std::string(3, '\0'), text(call("load", {S(logic)})));
+    }
   }
 }
 

@@ -1,10 +1,15 @@
 // The string compressor: the stored format byte for byte, round trips that
 // cross dictionary resets, and damaged or hostile input.
+#include <algorithm>
+#include <climits>
+#include <cstddef>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "interpreter.h"
 #include "native_fixture.h"
+#include "prodbuffer.h"
 
 namespace {
 
@@ -12,6 +17,7 @@ class StdlibStrZipTest : public NativeTest {
  protected:
   std::string zip(const std::string& s) { return text(callnative("zip", {string(s)})); }
   uint32_t unzip(const std::string& s) { return callnative("unzip", {string(s)}); }
+  Prodbuffer* scratch() { return m->util->interpreter->output; }  // a new machine for each test
 };
 
 std::string B(const char* s, size_t n) { return std::string(s, n); }
@@ -127,8 +133,10 @@ TEST_F(StdlibStrZipTest, DamagedInput) {
 }
 
 // One code can stand for thousands of bytes; a stream that asks for more
-// than an unzipped string may hold fails cleanly instead of growing on.
+// than the output buffer may hold (here limited to 16 MiB, standing for the
+// longest string or the memory there is) fails cleanly instead of growing on.
 TEST_F(StdlibStrZipTest, OutputIsCapped) {
+  scratch()->setlimit(1 << 24);
   CodeWriter w;
   int count = 258;
   w.code('a', 9);
@@ -140,6 +148,7 @@ TEST_F(StdlibStrZipTest, OutputIsCapped) {
   w.code(257, 12);
   std::string s = w.done();
   EXPECT_EQ("decrunching result : bad format\n", messages(4, [&] { EXPECT_EQ(NIL, unzip(s)); }));
+  EXPECT_FALSE(scratch()->failed());
   // The same stream cut to fewer repeats decodes.
   CodeWriter small;
   count = 258;
@@ -150,6 +159,36 @@ TEST_F(StdlibStrZipTest, OutputIsCapped) {
   // 'a', then "aa" to 3839 times 'a', then the longest once more.
   std::string all(1 + (3839 * 3840 / 2 - 1) + 3839, 'a');
   EXPECT_EQ(all, text(unzip(small.done())));
+}
+
+// A coded form that cannot fit in the buffer is longer than the stored one:
+// zip answers the stored form and it round trips.
+TEST_F(StdlibStrZipTest, CodedFormPastTheBufferIsStored) {
+  std::mt19937 rng(7);
+  std::string s;
+  for (int i = 0; i < 3000; i++) s += static_cast<char>(rng() & 255);
+  scratch()->setlimit(2048);
+  std::string z = zip(s);
+  EXPECT_EQ("z" + s, z);
+  scratch()->setlimit(INT_MAX);
+  EXPECT_EQ(s + B("\0", 1), text(unzip(z)));
+}
+
+// The whole output of zip is valid input of unzip, far above what a smaller
+// constant cap once allowed (70,000,000 zero bytes code to 52,389 bytes).
+TEST_F(StdlibStrZipTest, LargeRoundTrip) {
+  if (m->stressmode()) GTEST_SKIP() << "strings of 70 MB under a collection at every allocation";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "70 MB byte by byte is slow under the sanitizers; OutputIsCapped checks the bound";
+#endif
+  std::string z = zip(std::string(70000000, '\0'));
+  EXPECT_EQ(52389u, z.size());
+  uint32_t back = unzip(z);
+  ASSERT_NE(NIL, back);
+  const char* b = STRSTART(VALTOPNT(back));
+  size_t n = STRLEN(VALTOPNT(back));
+  EXPECT_EQ(70000001u, n);
+  EXPECT_EQ(static_cast<std::ptrdiff_t>(n), std::count(b, b + n, '\0'));
 }
 
 }  // namespace
