@@ -9,6 +9,9 @@
 #include "terminal.h"
 
 void Memory::incGC(int budget) {
+#ifdef NYD_GCHASH_BUILD
+  hashstep(budget);
+#endif
   gcwork += budget;
   switch (gcphase) {
     case 0: {
@@ -82,6 +85,18 @@ void Memory::endcycle() {
   gccount++;
   gcphase = 0;
 }
+
+#ifdef NYD_GCHASH_BUILD
+void Memory::hashstep(int budget) {
+  const uint32_t words[] = {static_cast<uint32_t>(gcphase), graylist, listsweep, listblocks,
+                            static_cast<uint32_t>(size), static_cast<uint32_t>(gcwork),
+                            static_cast<uint32_t>(gcfreed), static_cast<uint32_t>(pace),
+                            static_cast<uint32_t>(countdown), static_cast<uint32_t>(budget),
+                            static_cast<uint32_t>(stack.depth()), static_cast<uint32_t>(stack.size)};
+  for (uint32_t w : words) gchash = (gchash ^ w) * 0x100000001b3ull;
+  gcsteps++;
+}
+#endif
 
 void Memory::fullGC() {
   while (gcphase == 0) incGC(0);

@@ -1,5 +1,6 @@
 #include "memory.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,6 +28,10 @@ Memory::Memory(Terminal* t, FileSystem* fs) : term(t), filesystem(fs) {
 }
 
 Memory::~Memory() {
+#ifdef NYD_GCHASH_PRINT
+  fprintf(stderr, "#GCHASH %016llx %llu\n", static_cast<unsigned long long>(gchash),
+          static_cast<unsigned long long>(gcsteps));
+#endif
   delete util;
   ::free(stack.base);
   stack.base = stack.pp = nullptr;

@@ -135,6 +135,13 @@ class Memory {
   // Stress mode: collections before every allocation, freed blocks poisoned.
   bool stressmode() const { return stress; }
 
+#ifdef NYD_GCHASH_BUILD
+  // A hash of the collector's state taken at every step, and the number of
+  // steps: two builds that agree on them paced and collected alike.
+  uint64_t gchash = 0xcbf29ce484222325ull;
+  uint64_t gcsteps = 0;
+#endif
+
  private:
   Arena arena;
   std::vector<void*> contexts;
@@ -150,6 +157,9 @@ class Memory {
 #endif
   void freeblock(uint32_t addr);
   void endcycle();
+#ifdef NYD_GCHASH_BUILD
+  void hashstep(int budget);
+#endif
 };
 
 inline void Memory::shade(uint32_t w) {
