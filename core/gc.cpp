@@ -39,6 +39,7 @@ void Memory::incGC(int budget) {
       break;
     }
     default: {
+      callcache = NIL;
       if (!listsweep) {
         endcycle();
         break;

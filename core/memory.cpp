@@ -20,6 +20,7 @@ Memory::Memory(Terminal* t, FileSystem* fs) : term(t), filesystem(fs) {
   fpenv_ieee();  // after every library's load-time constructors
   arena.reserve();
   nyd_heapbase = arena.base;
+  if (nyd_heapbase) BLOCK(0)[HEADER_GC] = GC_BLACK;  // nil's "block": the barrier never shades it
 #ifdef NYD_STRESS_BUILD
   const char* s = getenv("NYD_GCSTRESS");
   stress = s && *s && strcmp(s, "0") != 0;

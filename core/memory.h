@@ -69,6 +69,11 @@ class Memory {
   uint32_t graylist = GRAY_END;
   int32_t pace = 20;       // budget of a step; the interpreter steps every `pace` instructions
   int32_t countdown = 20;  // instructions left before the interpreter's next step
+  // A function value whose record, reference, globals and bytecode blocks
+  // are all gray or black, so that calling it again needs no barrier on
+  // them; nil when none. Only a sweep step turns a block white (or frees
+  // it), and every sweep step forgets it.
+  uint32_t callcache = NIL;
   int stopped = 0;
   Stack stack;
   Terminal* term;
@@ -88,6 +93,9 @@ class Memory {
   uint32_t storebinary(const char* bytes, int length);
   uint32_t storestring(const char* text);
   uint32_t storenosrc(int length);
+  // malloc (n, TYPE_TAB) for a small table when no collection is due: the
+  // same block at the same address, inline. 0 when malloc itself must run.
+  inline uint32_t malloctab(uint32_t n);
 
   // Pushing: 0, or -1 when out of memory.
   inline int push(uint32_t w);
@@ -163,16 +171,42 @@ class Memory {
 };
 
 inline void Memory::shade(uint32_t w) {
+#ifdef NYD_STRESS_BUILD
   if (ISVALPNT(w)) {
     uint32_t* b = BLOCK(VALTOPNT(w));
-#ifdef NYD_STRESS_BUILD
     if ((b[HEADER_SIZETYPE] & 3) == Arena::FREE_KIND) stressfault(w);
+#else
+  // nil "refers" to block 0, which is never handed out and whose collector
+  // word is black: one bit tells a word that may need shading.
+  if (w & 1) {
+    uint32_t* b = BLOCK(VALTOPNT(w));
 #endif
     if (b[HEADER_GC] == GC_WHITE) {
       b[HEADER_GC] = graylist;
       graylist = VALTOPNT(w);
     }
   }
+}
+
+inline uint32_t Memory::malloctab(uint32_t n) {
+#ifdef NYD_STRESS_BUILD
+  (void)n;
+  return 0;
+#else
+  uint32_t words = n + HEADER_LENGTH;
+  if (words > Arena::SMALL_MAX) return 0;
+  if (size > GC_THRESHOLD_WORDS && int64_t(size) > 2 * int64_t(lastlive)) return 0;
+  uint32_t a = arena.allocsmall(words);
+  if (!a) return 0;
+  uint32_t* b = BLOCK(a);
+  b[HEADER_SIZETYPE] = (words << 2) | TYPE_TAB;
+  b[HEADER_GC] = graylist;  // born gray
+  graylist = a;
+  b[HEADER_LIST] = listblocks;
+  listblocks = a;
+  size += static_cast<int32_t>(words);
+  return a;
+#endif
 }
 
 inline int Memory::push(uint32_t w) {
