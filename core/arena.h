@@ -27,6 +27,26 @@ class Arena {
   bool reserve();
   void release();
   uint32_t alloc(uint32_t words);  // 0 when there is no room
+  // alloc of a small block (words <= SMALL_MAX) from its free list or the
+  // untouched top, inline; 0 sends the caller to alloc, which may also cut
+  // it from a large free block.
+  uint32_t allocsmall(uint32_t words) {
+#if defined(__SANITIZE_ADDRESS__)
+    (void)words;
+    return 0;  // alloc unpoisons the block
+#else
+    uint32_t a = small[words];
+    if (a) {
+      small[words] = at(a)[1];
+      return a;
+    }
+    uint64_t bytes = uint64_t(words) * 4;
+    if (top + bytes > limit) return 0;
+    a = static_cast<uint32_t>(top);
+    top += bytes;
+    return a;
+#endif
+  }
   void free(uint32_t addr, uint32_t words);
   uint64_t topbytes() const { return top; }  // space ever touched, for statistics
 

@@ -9,6 +9,9 @@
 #include "terminal.h"
 
 void Memory::incGC(int budget) {
+#ifdef NYD_GCHASH_BUILD
+  hashstep(budget);
+#endif
   gcwork += budget;
   switch (gcphase) {
     case 0: {
@@ -36,6 +39,7 @@ void Memory::incGC(int budget) {
       break;
     }
     default: {
+      callcache = NIL;
       if (!listsweep) {
         endcycle();
         break;
@@ -84,10 +88,95 @@ void Memory::endcycle() {
   gcphase = 0;
 }
 
+#ifdef NYD_GCHASH_BUILD
+void Memory::hashstep(int budget) {
+  const uint32_t words[] = {static_cast<uint32_t>(gcphase), graylist, listsweep, listblocks,
+                            static_cast<uint32_t>(size), static_cast<uint32_t>(gcwork),
+                            static_cast<uint32_t>(gcfreed), static_cast<uint32_t>(pace),
+                            static_cast<uint32_t>(countdown), static_cast<uint32_t>(budget),
+                            static_cast<uint32_t>(stack.depth()), static_cast<uint32_t>(stack.size)};
+  for (uint32_t w : words) gchash = (gchash ^ w) * 0x100000001b3ull;
+  gcsteps++;
+}
+#endif
+
+#ifdef NYD_STRESS_BUILD
+
 void Memory::fullGC() {
   while (gcphase == 0) incGC(0);
   while (gcphase != 0) incGC(0);
 }
+
+#else
+
+// The steps of incGC (0) in a row, with the lists' heads in registers: the
+// same blocks in the same order, the same forget calls.
+void Memory::fullGC() {
+  if (gcphase == 0) incGC(0);
+  if (gcphase == 1) {
+    uint8_t* const base = nyd_heapbase;
+    uint32_t gray = graylist;
+    while (gray != GRAY_END) {
+#ifdef NYD_GCHASH_BUILD
+      graylist = gray;
+      hashstep(0);
+#endif
+      uint32_t* b = reinterpret_cast<uint32_t*>(base + gray);
+      gray = b[HEADER_GC];
+      b[HEADER_GC] = GC_BLACK;
+      const uint32_t st = b[HEADER_SIZETYPE];
+      if ((st & 3) == TYPE_TAB) {
+        const uint32_t* s = b + HEADER_LENGTH;
+        const uint32_t* const end = b + (st >> 2);
+        for (; s < end; s++) {
+          const uint32_t w = *s;
+          if (w & 1) {  // nil's block 0 is black
+            uint32_t* c = reinterpret_cast<uint32_t*>(base + (w - 1));
+            if (c[HEADER_GC] == GC_WHITE) {
+              c[HEADER_GC] = gray;
+              gray = w - 1;
+            }
+          }
+        }
+      }
+    }
+    graylist = gray;
+    incGC(0);  // the step that finds the gray list empty starts the sweep
+  }
+  if (gcphase == 2) {
+    callcache = NIL;
+    uint8_t* const base = nyd_heapbase;
+    while (uint32_t a = listsweep) {
+#ifdef NYD_GCHASH_BUILD
+      hashstep(0);
+#endif
+      uint32_t* b = reinterpret_cast<uint32_t*>(base + a);
+      listsweep = b[HEADER_LIST];
+      gcswept++;
+      const uint32_t st = b[HEADER_SIZETYPE];
+      const int32_t words = static_cast<int32_t>(st >> 2);
+      const uint32_t gc = b[HEADER_GC];
+      if (gc != GC_WHITE) {
+        gclive += words;
+        if (gc == GC_BLACK) b[HEADER_GC] = GC_WHITE;  // a gray block stays on the gray list
+        b[HEADER_LIST] = listblocks;
+        listblocks = a;
+      } else {
+        gcfreed++;
+        gcfreedwords += words;
+        size -= words;
+        if ((st & 3) == TYPE_EXT) {
+          FORGET f = EXTFORGET(a);
+          if (f) f(this, EXTOBJ(a));
+        }
+        arena.free(a, static_cast<uint32_t>(words));
+      }
+    }
+    incGC(0);  // the step that finds the sweep list empty ends the cycle
+  }
+}
+
+#endif
 
 void Memory::reclaim() {
   if (extbytes <= 0) return;

@@ -178,7 +178,7 @@ L_exec : {
 L_rglobb : {
   uint32_t f = TABGET(globref(r, r.pc[0]), 1);
   if (NYD_LIKELY(r.pc[1] == OPexec && left > 0 && r.lim - r.sp > 1)) {
-    m->shade(f);
+    if (f != m->callcache) m->shade(f);
     r.pc += 2;
     left--;
     if (NYD_LIKELY(callcompiled(this, r, f))) NYD_NEXT();

@@ -1,5 +1,6 @@
 #include "memory.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,6 +20,7 @@ Memory::Memory(Terminal* t, FileSystem* fs) : term(t), filesystem(fs) {
   fpenv_ieee();  // after every library's load-time constructors
   arena.reserve();
   nyd_heapbase = arena.base;
+  if (nyd_heapbase) BLOCK(0)[HEADER_GC] = GC_BLACK;  // nil's "block": the barrier never shades it
 #ifdef NYD_STRESS_BUILD
   const char* s = getenv("NYD_GCSTRESS");
   stress = s && *s && strcmp(s, "0") != 0;
@@ -27,6 +29,10 @@ Memory::Memory(Terminal* t, FileSystem* fs) : term(t), filesystem(fs) {
 }
 
 Memory::~Memory() {
+#ifdef NYD_GCHASH_PRINT
+  fprintf(stderr, "#GCHASH %016llx %llu\n", static_cast<unsigned long long>(gchash),
+          static_cast<unsigned long long>(gcsteps));
+#endif
   delete util;
   ::free(stack.base);
   stack.base = stack.pp = nullptr;
@@ -87,9 +93,7 @@ uint32_t Memory::malloc(int n, int kind) {
   else
 #endif
   {
-    // Native memory counts as heap words; without any it is the heap alone.
-    int64_t total = int64_t(size) + (extbytes >> 2);
-    if (total > GC_THRESHOLD_WORDS && total > 2 * (int64_t(lastlive) + lastliveext)) {
+    if (fullgcdue()) {
       fullGC();  // finishes the cycle under way
       fullGC();  // and one whole cycle
     }

@@ -75,6 +75,11 @@ class Memory {
   // native objects bring collections as dropped strings do.
   int64_t extbytes = 0;
   int64_t lastliveext = 0;
+  // A function value whose record, reference, globals and bytecode blocks
+  // are all gray or black, so that calling it again needs no barrier on
+  // them; nil when none. Only a sweep step turns a block white (or frees
+  // it), and every sweep step forgets it.
+  uint32_t callcache = NIL;
   int stopped = 0;
   // The process's status at its end: 1 once the launch failed (no boot
   // file, a compile error, no main) or a run-time error stopped the machine.
@@ -97,6 +102,9 @@ class Memory {
   uint32_t storebinary(const char* bytes, int length);
   uint32_t storestring(const char* text);
   uint32_t storenosrc(int length);
+  // malloc (n, TYPE_TAB) for a small table when no collection is due: the
+  // same block at the same address, inline. 0 when malloc itself must run.
+  inline uint32_t malloctab(uint32_t n);
 
   // Pushing: 0, or -1 when out of memory.
   inline int push(uint32_t w);
@@ -138,6 +146,12 @@ class Memory {
   // and when the object is released (forget function or explicit destroy).
   // Declaring allocates nothing and runs no collection.
   void external(int64_t bytes) { extbytes += bytes; }
+  // Whether the next allocation starts full collections: past 1 MiB, and past
+  // twice what the last cycle found live; native memory counts as heap words.
+  bool fullgcdue() const {
+    int64_t total = int64_t(size) + (extbytes >> 2);
+    return total > GC_THRESHOLD_WORDS && total > 2 * (int64_t(lastlive) + lastliveext);
+  }
   int64_t getexternal() const { return extbytes; }
   // Last resort of a native whose large allocation failed: full collections
   // that release the native objects only garbage still holds, before it
@@ -156,6 +170,13 @@ class Memory {
   // Stress mode: collections before every allocation, freed blocks poisoned.
   bool stressmode() const { return stress; }
 
+#ifdef NYD_GCHASH_BUILD
+  // A hash of the collector's state taken at every step, and the number of
+  // steps: two builds that agree on them paced and collected alike.
+  uint64_t gchash = 0xcbf29ce484222325ull;
+  uint64_t gcsteps = 0;
+#endif
+
  private:
   Arena arena;
   std::vector<void*> contexts;
@@ -171,19 +192,48 @@ class Memory {
 #endif
   void freeblock(uint32_t addr);
   void endcycle();
+#ifdef NYD_GCHASH_BUILD
+  void hashstep(int budget);
+#endif
 };
 
 inline void Memory::shade(uint32_t w) {
+#ifdef NYD_STRESS_BUILD
   if (ISVALPNT(w)) {
     uint32_t* b = BLOCK(VALTOPNT(w));
-#ifdef NYD_STRESS_BUILD
     if ((b[HEADER_SIZETYPE] & 3) == Arena::FREE_KIND) stressfault(w);
+#else
+  // nil "refers" to block 0, which is never handed out and whose collector
+  // word is black: one bit tells a word that may need shading.
+  if (w & 1) {
+    uint32_t* b = BLOCK(VALTOPNT(w));
 #endif
     if (b[HEADER_GC] == GC_WHITE) {
       b[HEADER_GC] = graylist;
       graylist = VALTOPNT(w);
     }
   }
+}
+
+inline uint32_t Memory::malloctab(uint32_t n) {
+#ifdef NYD_STRESS_BUILD
+  (void)n;
+  return 0;
+#else
+  uint32_t words = n + HEADER_LENGTH;
+  if (words > Arena::SMALL_MAX) return 0;
+  if (fullgcdue()) return 0;
+  uint32_t a = arena.allocsmall(words);
+  if (!a) return 0;
+  uint32_t* b = BLOCK(a);
+  b[HEADER_SIZETYPE] = (words << 2) | TYPE_TAB;
+  b[HEADER_GC] = graylist;  // born gray
+  graylist = a;
+  b[HEADER_LIST] = listblocks;
+  listblocks = a;
+  size += static_cast<int32_t>(words);
+  return a;
+#endif
 }
 
 inline int Memory::push(uint32_t w) {

@@ -258,7 +258,20 @@ NYD_INLINE bool callcompiled(Interpreter* in, Regs& r, uint32_t f) {
       r.fp ? static_cast<uint32_t>(reinterpret_cast<char*>(r.fp) - reinterpret_cast<char*>(r.base)) >> 1 : mkint(-1);
   uint32_t* s = r.sp;
   for (int i = 0; i < nils; i++) *++s = NIL;
-  s = writeframe(m, s, ref, nl, callerpp, glob, bc);
+  if (f == m->callcache) {
+    // The barriers would find the three blocks gray or black already.
+    s[1] = ref;
+    s[2] = nl;
+    s[3] = callerpp;
+    s[4] = glob;
+    s[5] = 0;
+    s[6] = bc;
+    s += FRAME_WORDS;
+  } else {
+    s = writeframe(m, s, ref, nl, callerpp, glob, bc);
+    // The three are gray or black now; the record too, unless it is white.
+    if (t[HEADER_GC - HEADER_LENGTH] != GC_WHITE) m->callcache = f;
+  }
   r.sp = s;
   r.fp = s;
   r.lp = s - n - (FRAME_WORDS - 1);
@@ -582,6 +595,20 @@ NYD_INLINE int op_updateb(Interpreter* in, Regs& r) { return op_setstrb(in, r); 
 
 // Allocations may collect: the stack is saved first so the collector sees it.
 NYD_INLINE int deftabn(Interpreter* in, Regs& r, int n) {
+  // A small table and no collection due: the block is made inline and
+  // nothing looks at the stack, so the registers stay where they are. The
+  // new block is gray: its slots and the push of it need no barrier, and
+  // with n >= 1 the stack only shrinks.
+  if (NYD_LIKELY(n > 0)) {
+    if (uint32_t a = in->m->malloctab(static_cast<uint32_t>(n))) {
+      uint32_t* d = TABSTART(a);
+      const uint32_t* s = r.sp - n + 1;
+      for (int i = 0; i < n; i++) d[i] = s[i];
+      r.sp -= n - 1;
+      *r.sp = PNTTOVAL(a);
+      return 0;
+    }
+  }
   in->saveregs(r);
   int k = in->m->deftab(n);
   in->loadregs(r);
@@ -594,6 +621,13 @@ NYD_INLINE int op_deftab(Interpreter* in, Regs& r) {
 NYD_INLINE int op_deftabb(Interpreter* in, Regs& r) { return deftabn(in, r, *r.pc++); }
 
 NYD_INLINE int mktabn(Interpreter* in, Regs& r, int n) {
+  if (NYD_LIKELY(n >= 0)) {
+    if (uint32_t a = in->m->malloctab(static_cast<uint32_t>(n))) {
+      uint32_t* d = TABSTART(a);
+      for (int i = 0; i < n; i++) d[i] = NIL;
+      return pushword(in, r, PNTTOVAL(a));  // gray: no barrier
+    }
+  }
   in->saveregs(r);
   uint32_t a = in->m->mallocClear(n);
   if (!a) return MTLERR_OM;
