@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cstdarg>
+#include <cstdint>
+#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -76,9 +78,10 @@ int File::seek(int offset) {
 
 int File::size() {
   if (!stream) return 0;
-  fseek(stream, 0, SEEK_END);
-  long end = ftell(stream);
-  fseek(stream, 0, SEEK_SET);
+  // 64-bit offsets: a long is 32 bits on Windows.
+  fseeko(stream, 0, SEEK_END);
+  int64_t end = ftello(stream);
+  fseeko(stream, 0, SEEK_SET);
   if (end < 0) return 0;
   return end > INT_MAX - 1 ? INT_MAX - 1 : static_cast<int>(end);
 }

@@ -7,6 +7,7 @@
 
 #include "memory.h"
 #include "terminal.h"
+#include "unx_host.h"
 
 void Memory::incGC(int budget) {
   gcwork += budget;
@@ -84,6 +85,7 @@ void Memory::endcycle() {
 }
 
 void Memory::fullGC() {
+  if (host_tracefullgc) term->printf(4, "## fullGC\n");
   while (gcphase == 0) incGC(0);
   while (gcphase != 0) incGC(0);
 }

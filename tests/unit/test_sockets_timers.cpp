@@ -11,6 +11,8 @@
 #include <string>
 
 #include "hostio_fixture.h"
+#include "unx_timer.h"
+#include "win_sock.h"
 
 namespace {
 
