@@ -110,6 +110,10 @@ def main():
             timeout = float(val)
         elif key == "peer":
             peerspec = val
+    if wineprefix:
+        # wine's own start costs seconds on a loaded machine, and a time-out
+        # ends the server that the other tests share.
+        timeout *= 3
     root = tempfile.mkdtemp(prefix="nydlang-")
     try:
         shutil.copy(test, os.path.join(root, "boot.nyd"))
