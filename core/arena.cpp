@@ -1,8 +1,8 @@
 #include "arena.h"
 
-#include <sys/mman.h>
-
 #include <cstring>
+
+#include "unx_host.h"
 
 // Under AddressSanitizer, free blocks (but their two list words) are poisoned,
 // so a stale reference into the heap is reported where it is used.
@@ -16,12 +16,12 @@
 #endif
 
 bool Arena::reserve() {
-  void* p = mmap(nullptr, RESERVED, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (p == MAP_FAILED) return false;
-  base = static_cast<uint8_t*>(p);
-  // A word used as poison refers into this tail, so following it faults at once.
-  mprotect(base + RESERVED - GUARD, GUARD, PROT_NONE);
+  // A word used as poison refers into the guard tail, so following it
+  // faults at once.
+  base = host_reserve(RESERVED, GUARD);
+  if (!base) return false;
   top = 16;
+  committed = 0;
   limit = RESERVED - GUARD;
   memset(small, 0, sizeof small);
   memset(bins, 0, sizeof bins);
@@ -31,9 +31,20 @@ bool Arena::reserve() {
 void Arena::release() {
   if (!base) return;
   ARENA_UNPOISON(base, top);  // the next mapping may land here
-  munmap(base, RESERVED);
+  host_release(base, RESERVED);
   base = nullptr;
   limit = 0;
+}
+
+// Makes the space up to end usable, a whole step at a time so that the
+// host is asked rarely.
+bool Arena::commit(uint64_t end) {
+  if (end <= committed) return true;
+  uint64_t upto = (end + COMMITSTEP - 1) & ~uint64_t(COMMITSTEP - 1);
+  if (upto > limit) upto = limit;
+  if (!host_commit(base, committed, upto)) return false;
+  committed = upto;
+  return true;
 }
 
 static inline uint32_t binof(uint32_t words) { return 31 - __builtin_clz(words); }
@@ -56,7 +67,7 @@ uint32_t Arena::take(uint32_t words) {
     if (a) return a;
   }
   uint64_t bytes = uint64_t(words) * 4;
-  if (top + bytes <= limit) {
+  if (top + bytes <= limit && commit(top + bytes)) {
     uint32_t a = static_cast<uint32_t>(top);
     top += bytes;
     return a;

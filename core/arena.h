@@ -53,11 +53,14 @@ class Arena {
  private:
   static constexpr size_t RESERVED = size_t(1) << 32;    // 4 GiB of address space
   static constexpr size_t GUARD = size_t(1) << 16;       // unmapped tail: poison words point here
+  static constexpr size_t COMMITSTEP = size_t(1) << 20;  // space made usable at a time
   uint64_t top = 16;
   uint64_t limit = 0;
+  uint64_t committed = 0;  // bytes from base that the host made usable
   uint32_t small[SMALL_MAX + 1] = {};
   uint32_t bins[32] = {};
   uint32_t take(uint32_t words);
+  bool commit(uint64_t end);
   uint32_t allocbin(uint32_t words);
   uint32_t* at(uint32_t addr) const { return reinterpret_cast<uint32_t*>(base + addr); }
 };

@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cstdarg>
+#include <cstdint>
+#include <cstdio>
 #include <new>
 
 #include <sys/stat.h>
@@ -77,10 +79,11 @@ int File::seek(int offset) {
 
 int64_t File::size() {
   if (!stream) return 0;
-  struct stat st;
-  fseek(stream, 0, SEEK_SET);
-  if (fstat(fileno(stream), &st) != 0 || st.st_size < 0) return 0;
-  return static_cast<int64_t>(st.st_size);
+  // 64-bit offsets: a long is 32 bits on Windows.
+  if (fseeko(stream, 0, SEEK_END) != 0) return 0;
+  int64_t end = ftello(stream);
+  fseeko(stream, 0, SEEK_SET);
+  return end < 0 ? 0 : end;
 }
 
 char* File::getcontent(int* length) {

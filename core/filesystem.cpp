@@ -4,12 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#ifdef _WIN32
-#include <direct.h>
-#else
-#include <sys/stat.h>
-#include <sys/types.h>
-#endif
+#include "files_host.h"
 
 namespace {
 
@@ -30,37 +25,22 @@ bool prefixnocase(const std::string& text, const std::string& prefix) {
   return true;
 }
 
-// Host: a real path that needs neither the root nor the home directory.
-bool isabsolute(const char* real) {
-#ifdef _WIN32
-  return real[0] == '/' || (real[0] && real[1] == ':');
-#else
-  return real[0] == '/';
-#endif
-}
+// A real path that needs neither the root nor the home directory.
+bool isabsolute(const char* real) { return hostfiles_isabsolute(real) != 0; }
 
-// Host: $HOME for a real path beginning with "~/", else null.
+// The home directory for a real path beginning with "~/", else null.
 const char* homefor(const char* real) {
-#ifdef _WIN32
-  (void)real;
-  return nullptr;
-#else
   if (real[0] != '~' || real[1] != '/') return nullptr;
-  return getenv("HOME");
-#endif
+  return hostfiles_home();
 }
 
-// Host: makes the directory named by the first len bytes of path.
+// Makes the directory named by the first len bytes of path.
 int makedir(std::string& path, size_t len) {
   char saved = path[len];
   path[len] = 0;
-#ifdef _WIN32
-  int r = _mkdir(path.c_str());
-#else
-  int r = ::mkdir(path.c_str(), 0777);
-#endif
+  int r = hostfiles_mkdir(path.c_str());
   path[len] = saved;
-  return r == 0 ? 0 : -1;
+  return r;
 }
 
 // Position of the last '/' or '\' before end, or npos.

@@ -7,6 +7,7 @@
 
 #include "memory.h"
 #include "terminal.h"
+#include "unx_host.h"
 
 void Memory::incGC(int budget) {
 #ifdef NYD_GCHASH_BUILD
@@ -103,6 +104,7 @@ void Memory::hashstep(int budget) {
 #ifdef NYD_STRESS_BUILD
 
 void Memory::fullGC() {
+  if (host_tracefullgc) term->printf(4, "## fullGC\n");
   while (gcphase == 0) incGC(0);
   while (gcphase != 0) incGC(0);
 }

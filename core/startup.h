@@ -1,8 +1,11 @@
-// The process's life: start-up with the launcher, the event-loop pass, the
-// stop and the close. Shared by every Unix executable.
+// The process's life shared by every executable: the machine's objects in
+// their fixed order, the launcher, the stop and the close. Each platform
+// finds its directories and arguments itself (unx_startup.h,
+// win32/win_startup.h) and hands them to StartMachine.
 #ifndef NYD_STARTUP_H
 #define NYD_STARTUP_H
 
+#include <cstdint>
 #include <string>
 
 class Memory;
@@ -10,19 +13,17 @@ class Memory;
 // The boot file, relative to the root directory.
 extern const char* starter;
 
-Memory* StartNydel(int handle, int argc, char** argv);
-int RunNydel(Memory* m);
+// Pushes the argument list given to main; 0 or the push's error.
+typedef int (*PUSHARGS)(Memory* m, void* user);
+
+// Builds the machine (instance is the Windows build's instance handle, 0
+// elsewhere), compiles the boot file and runs its main with the list that
+// pushargs makes. Null only when the Memory or the libraries fail to start.
+Memory* StartMachine(uintptr_t instance, const std::string& root, const std::string& startdir, PUSHARGS pushargs,
+                     void* args);
 void AbortNydel(Memory* m, int close);
 void CloseNydel(Memory* m);
 // Deletes the machine's objects in the close's order, without ending the process.
 void ReleaseNydel(Memory* m);
-
-// Start-up steps, exposed for tests.
-std::string currentDir();
-std::string restoreDir(const char* programpath);
-int cutandpushcmdline(Memory* m, int argc, char** argv, const std::string& startdir);
-int storefilearg(Memory* m, const char* word, int length, const std::string& startdir);
-int cleanfile(std::string& path);
-void setlimitmax();
 
 #endif

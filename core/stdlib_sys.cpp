@@ -6,6 +6,9 @@
 #include "stdlib_native.h"
 #include "stdlib_sys.h"
 #include "terminal.h"
+#include "unx_host.h"
+
+#include <string>
 
 static int stdlib_getlogmask(void* context) {
   Memory* m = NATMEM(context);
@@ -37,8 +40,16 @@ static int stdlib_exitandkill(void* context) {
   return stopbyuser(NATMEM(context), "\nInterpreter : Exit and kill by user\n", 0);
 }
 
-// File associations exist only on the Windows build.
-static int stdlib_regsuffix(void* context) { return natresult(NATMEM(context), 1, NIL); }
+// File associations exist only on the Windows build: elsewhere nil, as for
+// an extension too long for the association's keys.
+static int stdlib_regsuffix(void* context) {
+  Memory* m = NATMEM(context);
+  uint32_t e = m->get(0);
+  if (e == NIL) return 0;
+  uint32_t a = VALTOPNT(e);
+  std::string ext(STRSTART(a), STRLEN(a));
+  return natresult(m, 1, host_regsuffix(ext.c_str()) == 0 ? INTTOVAL(0) : NIL);
+}
 
 // [heap words, words live after the last cycle, stack capacity, stack depth,
 // completed cycles]; the depth counts the three values pushed before it.

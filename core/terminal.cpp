@@ -6,13 +6,15 @@
 
 #include "file.h"
 #include "growformat.h"
+#include "term_host.h"
 
-Terminal::Terminal(int) : fmtbuf(new char[64]) {}
+Terminal::Terminal(uintptr_t instance) : fmtbuf(new char[64]) { window = termhost_open(this, instance); }
 
 Terminal::~Terminal() {
   if (userlog != syslog) delete userlog;
   delete syslog;
   delete[] fmtbuf;
+  termhost_close(window);
 }
 
 int Terminal::createlogfile(FileSystem* fs) {
@@ -34,21 +36,28 @@ int Terminal::printf(int msgmask, const char* format, ...) {
   return 0;
 }
 
-void Terminal::echo(int msgmask, const char* text) { echo(msgmask, text, static_cast<int>(strlen(text))); }
+void Terminal::echo(int msgmask, const char* text) { emit(msgmask, text, static_cast<int>(strlen(text))); }
 
 void Terminal::echo(int msgmask, const char* bytes, int length) {
-  if (!echoon || length <= 0) return;
-  size_t n = static_cast<size_t>(length);
-  if (msgmask & 16) {
-    if (userlog) userlog->write(bytes, length);
-    fwrite(bytes, 1, n, stdout);
-  } else {
-    if (syslog) syslog->write(bytes, length);
-    // Keep the console in message order when both streams share a screen.
-    fflush(stdout);
-    fwrite(bytes, 1, n, stderr);
-  }
+  if (termhost_maskedecho && !(msgmask & mask)) return;
+  emit(msgmask, bytes, length);
 }
+
+void Terminal::emit(int msgmask, const char* bytes, int length) {
+  if (!echoon) return;
+  if (length > 0) {
+    if (msgmask & 16) {
+      if (userlog) userlog->write(bytes, length);
+    } else {
+      if (syslog) syslog->write(bytes, length);
+    }
+  }
+  termhost_write(this, msgmask, bytes, length > 0 ? static_cast<size_t>(length) : 0);
+}
+
+void Terminal::colorchg() { termhost_colorchg(this); }
+void Terminal::winrepaint() { termhost_repaint(this); }
+void Terminal::suspendpaint(int flag) { termhost_suspendpaint(this, flag); }
 
 void Terminal::flush() {
   fflush(stdout);

@@ -9,10 +9,12 @@
 #define NYD_TERMINAL_H
 
 #include <cstddef>
+#include <cstdint>
 
 class File;
 class FileSystem;
 class Memory;
+struct TermWindow;
 
 class Terminal {
  public:
@@ -23,9 +25,10 @@ class Terminal {
   File* syslog = nullptr;   // null: no system log
   File* userlog = nullptr;  // null: no user log; may be the system log
   Memory* m = nullptr;      // set by start-up once the Memory exists
+  TermWindow* window;       // the host's screen (term_host.h); null on a console
 
-  // The int is the window build's instance handle; unused here.
-  explicit Terminal(int instance);
+  // The instance handle of the Windows build, which opens its window.
+  explicit Terminal(uintptr_t instance);
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -64,11 +67,14 @@ class Terminal {
   void setloguserfile(File* f);
 
   // The terminal window's operations; nothing to do on a console.
-  void colorchg() {}
-  void winrepaint() {}
+  void colorchg();
+  void winrepaint();
   void show() {}
   void hide() {}
-  void suspendpaint(int) {}
+  void suspendpaint(int flag);
+
+ private:
+  void emit(int msgmask, const char* bytes, int length);
 };
 
 #endif

@@ -1,7 +1,46 @@
 #include "unx_host.h"
 
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/select.h>
 #include <sys/time.h>
+
+#include <csignal>
+#include <cstdio>
+
+uint8_t* host_reserve(size_t bytes, size_t guard) {
+  // Pages are given on first touch, so the whole region is usable at once.
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  uint8_t* base = static_cast<uint8_t*>(p);
+  mprotect(base + bytes - guard, guard, PROT_NONE);
+  return base;
+}
+
+bool host_commit(uint8_t*, size_t, size_t) { return true; }
+
+void host_release(uint8_t* base, size_t bytes) { munmap(base, bytes); }
+
+void host_prepareprocess() {
+  struct rlimit rl;
+  fprintf(stderr, "reglage RLIMIT_NOFILE\n");
+  if (!getrlimit(RLIMIT_NOFILE, &rl)) {
+    fprintf(stderr, "cur=%d, max=%d\n", static_cast<int>(rl.rlim_cur), static_cast<int>(rl.rlim_max));
+    rl.rlim_cur = rl.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &rl);
+    if (!getrlimit(RLIMIT_NOFILE, &rl))
+      fprintf(stderr, "cur=%d, max=%d\n", static_cast<int>(rl.rlim_cur), static_cast<int>(rl.rlim_max));
+  }
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGCHLD, SIG_IGN);
+}
+
+// 64-bit Unix systems map far above 4 GiB already.
+void host_reservelow() {}
+
+const bool host_tracefullgc = false;
+
+int host_regsuffix(const char*) { return 1; }
 
 static void tofdset(int nfds, const HostFdSet* s, fd_set* out) {
   FD_ZERO(out);

@@ -1,10 +1,39 @@
-// The event loop's platform calls: waiting on descriptors and the
-// millisecond clock. A build for another platform replaces unx_host.cpp.
+// The process's platform calls: the heap's address space, the process
+// limits and signals, waiting on descriptors and the millisecond clock.
+// The Windows build replaces unx_host.cpp with win32/win_host.cpp.
 #ifndef NYD_UNX_HOST_H
 #define NYD_UNX_HOST_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+// Reserves bytes of address space for the heap, the last guard bytes of it
+// never usable; null when refused. The space below the guard becomes usable
+// through host_commit.
+uint8_t* host_reserve(size_t bytes, size_t guard);
+// Makes [from, to) of a reserved region usable (zero-filled); false when the
+// system refuses.
+bool host_commit(uint8_t* base, size_t from, size_t to);
+void host_release(uint8_t* base, size_t bytes);
+
+// Raises the open-files limit to its maximum (printing what it does) and
+// sets the signals a server process ignores. Called once by main.
+void host_prepareprocess();
+
+// Test switch: with NYD_HIGHADDR=1 in the environment, the address space
+// below 4 GiB is taken at once, so that every later allocation lands above
+// it and a pointer cut to 32 bits cannot pass unnoticed. Nothing where the
+// system already hands out high addresses.
+void host_reservelow();
+
+// Whether Memory::fullGC announces itself at mask 4 ("## fullGC").
+extern const bool host_tracefullgc;
+
+// Registers a file extension for this program in the system's file
+// associations: 0, 1 when the platform has none (the native answers nil),
+// -1 when the extension is too long.
+int host_regsuffix(const char* extension);
 
 // The wait serves descriptors below this bound only (the fixed size of the
 // platform's select sets).

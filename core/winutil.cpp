@@ -10,7 +10,7 @@ const ExtLib nolibraries[] = {{nullptr, nullptr, false}};
 
 const ExtLib* Winutil::libraries = nolibraries;
 
-Winutil::Winutil(int) : unxhook(new Unxhook()) {}
+Winutil::Winutil(uintptr_t) { unxhook = new Unxhook(); }
 
 Winutil::~Winutil() { delete unxhook; }
 

@@ -143,7 +143,7 @@ class Nydbitmap {
   // display or no image could be made.
   int requireDib();
   // Copies a rectangle to a window of the display (X window id).
-  void blit(unsigned long window, int x, int y, int sx, int sy, int w, int h);
+  void blit(uintptr_t window, int x, int y, int sx, int sy, int w, int h);
 
   // Colour spaces and channel buffers (index 0 red, 1 green, 2 blue).
   void rgb2yuv();

@@ -7,6 +7,9 @@ PACKAGES="build-essential cmake ninja-build git python3 time pkg-config libgtest
 PACKAGES="$PACKAGES libpng-dev libjpeg62-turbo-dev libgif-dev libogg-dev libvorbis-dev libmp3lame-dev libsoundtouch-dev"
 # The display builds, and the X server with software OpenGL that their tests run on.
 PACKAGES="$PACKAGES libx11-dev libxext-dev libgl-dev libglu1-mesa-dev libxtst-dev xvfb xauth libgl1-mesa-dri libglx-mesa0"
+# nydwin, cross-compiled with mingw-w64 and tested under wine (wine runs
+# 64-bit programs itself; googletest is built from /usr/src/googletest).
+PACKAGES="$PACKAGES g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine libz-mingw-w64-dev"
 # The peers of the whole-program benchmarks, only for `make bench`.
 [ "$1" = bench ] && PACKAGES="$PACKAGES lua5.4 ocaml-nox"
 missing=""

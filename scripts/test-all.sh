@@ -3,6 +3,9 @@
 # (a full collection before every allocation, freed blocks poisoned) and
 # AddressSanitizer + UndefinedBehaviorSanitizer; then the tests where threads
 # meet (nydmac's sound output) under ThreadSanitizer, and the fuzzers briefly.
+# Then nydwin, cross-compiled with mingw-w64, and its tests under wine (a
+# normal and a heap stress build, one private wine prefix and one
+# persistent wineserver for both, ended on the way out).
 # The display tests start their own Xvfb and stop it afterwards (a test
 # fixture, see tests/CMakeLists.txt), so ctest alone runs them anywhere.
 set -e
@@ -31,6 +34,17 @@ run sanitizers build/asan ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stackt
 echo "==== threads"
 ninja -C build/tsan -j "$JOBS" mac_tests nydmac
 if ! TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -j "$JOBS" --output-on-failure -R '^mac'; then status=1; fi
+echo "==== windows"
+WINEPREFIX_DIR=$PWD/build/wineprefix
+trap 'scripts/wine-stop.sh "$WINEPREFIX_DIR"' EXIT
+configure build/win -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DNYD_WINEPREFIX="$WINEPREFIX_DIR"
+configure build/winstress -DCMAKE_BUILD_TYPE=Release -DNYD_GC_STRESS=ON \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DNYD_WINEPREFIX="$WINEPREFIX_DIR"
+# The prefix and the server, before ctest lists the tests through wine.
+scripts/wine-run.sh "$WINEPREFIX_DIR" cmd /c exit </dev/null >/dev/null 2>&1
+run windows build/win
+run windows-stress build/winstress NYD_GCSTRESS=1
 if [ -x scripts/fuzz.sh ]; then scripts/fuzz.sh || status=1; fi
 if [ $status -eq 0 ]; then echo "all configurations passed"; else echo "some configuration failed"; fi
 exit $status

@@ -1,5 +1,6 @@
-// The host calls of the file natives: directory listings, time stamps and
-// deletion. A build for another platform replaces unx_fileshost.cpp.
+// The host calls of the file system and the file natives: path kinds,
+// directories, listings, time stamps, copies and deletion. The Windows
+// build replaces unx_fileshost.cpp with win32/win_fileshost.cpp.
 #ifndef NYD_FILES_HOST_H
 #define NYD_FILES_HOST_H
 
@@ -18,6 +19,17 @@ int hostfiles_list(const char* realdir, HOSTDIRENTRY each, void* user);
 int hostfiles_gettime(const char* real, int64_t* seconds);
 // Sets the access and modification times; 0 or -1.
 int hostfiles_settime(const char* real, uint32_t seconds);
+
+// Whether a real path is taken as given (not put under the root).
+int hostfiles_isabsolute(const char* real);
+// The directory that "~/" stands for, or null where there is none.
+const char* hostfiles_home();
+// Makes one directory; 0 or -1.
+int hostfiles_mkdir(const char* real);
+
+// Copies a file over an existing or new destination: 0, -1 when the copy
+// failed, 1 where the platform offers no copy.
+int hostfiles_copy(const char* realsrc, const char* realdst);
 
 // Removes a file, or an empty directory; 0 or -1.
 int hostfiles_unlink(const char* real);

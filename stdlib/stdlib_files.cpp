@@ -264,8 +264,22 @@ int removepath(Memory* m, int mode) {
 int stdlib_filedelete(void* context) { return removepath(NATMEM(context), 0); }
 int stdlib_dirdelete(void* context) { return removepath(NATMEM(context), 1); }
 
-// Copies exist only on the Windows build.
-int stdlib_copyfile(void* context) { return natresult(NATMEM(context), 2, NIL); }
+// Copies exist only on the Windows build (nil elsewhere). Answered as a
+// deletion is: nil when a path does not resolve, 0 for a copy made, -1 when
+// it failed, also after making the destination's missing directories.
+int stdlib_copyfile(void* context) {
+  Memory* m = NATMEM(context);
+  uint32_t dst = m->get(0);
+  uint32_t src = m->get(1);
+  if (isnil(src) || isnil(dst)) return natresult(m, 2, NIL);
+  std::string realsrc = realof(m, src, 0);
+  std::string realdst = realof(m, dst, 0);
+  if (realsrc.empty() || realdst.empty()) return natresult(m, 2, NIL);
+  int k = hostfiles_copy(realsrc.c_str(), realdst.c_str());
+  if (k == 1) return natresult(m, 2, NIL);
+  if (k && FileSystem::checkwritedir(realdst.c_str()) == 0) k = hostfiles_copy(realsrc.c_str(), realdst.c_str());
+  return natresult(m, 2, INTTOVAL(k ? -1 : 0));
+}
 
 // ---- the File type ----
 

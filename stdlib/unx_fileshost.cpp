@@ -3,6 +3,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "files_host.h"
@@ -39,3 +40,12 @@ int hostfiles_settime(const char* real, uint32_t seconds) {
 int hostfiles_unlink(const char* real) { return unlink(real) == 0 ? 0 : -1; }
 
 int hostfiles_rmdir(const char* real) { return rmdir(real) == 0 ? 0 : -1; }
+
+int hostfiles_isabsolute(const char* real) { return real[0] == '/'; }
+
+const char* hostfiles_home() { return getenv("HOME"); }
+
+int hostfiles_mkdir(const char* real) { return mkdir(real, 0777) == 0 ? 0 : -1; }
+
+// The Unix builds have no copy native.
+int hostfiles_copy(const char*, const char*) { return 1; }

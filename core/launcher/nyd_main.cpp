@@ -1,17 +1,14 @@
 // Entry point of the Unix executables (nydcon, nydx).
-#include <csignal>
-
 #include "memory.h"
-#include "startup.h"
+#include "unx_host.h"
+#include "unx_startup.h"
 #include "winutil.h"
 
 // This executable's extension libraries (extlibs_*.cpp).
 extern const ExtLib nyd_extlibs[];
 
 int main(int argc, char** argv) {
-  setlimitmax();
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGCHLD, SIG_IGN);
+  host_prepareprocess();
   Winutil::libraries = nyd_extlibs;
   Memory* m = StartNydel(0, argc, argv);
   if (!m) return -1;

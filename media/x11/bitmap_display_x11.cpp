@@ -48,7 +48,7 @@ int Nydbitmap::requireDib() {
   return 0;
 }
 
-void Nydbitmap::blit(unsigned long window, int x, int y, int sx, int sy, int w, int h) {
+void Nydbitmap::blit(uintptr_t window, int x, int y, int sx, int sy, int w, int h) {
   if (requireDib()) return;
   Nydwindow* nw = nydwindowof(mem);
   // Cut the source rectangle to the bitmap; 64 bits keep the sums exact.

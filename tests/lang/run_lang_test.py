@@ -16,8 +16,17 @@ Expectations are comments in the test itself:
                            relative to the test's directory); it prints
                            "ready" once it may be reached, and must end
                            with status 0 within the time limit
+  // unix-only: WHY        the case does not apply to nydwin (skipped there)
 "$ROOT/" in an expectation stands for the root directory (also the start
-directory: the VM runs from it). "$PORT", "$PORT2" and "$PORT3" in the
+directory: the VM runs from it).
+
+With --wine PREFIX before the executable, the executable is nydwin.exe and
+runs under wine (scripts/wine-run.sh PREFIX): its root is its own
+directory, so it is hard-linked into the test's directory beside
+"boot.nyd"; NYD_CONSOLE=1 copies its terminal to the standard handles and
+ends it once nothing can call back; NYD_HIGHADDR=1 keeps its addresses
+above 4 GiB. "$ROOT/" then reads as wine shows the directory ("Z:/...").
+A skipped case exits with status 77. "$PORT", "$PORT2" and "$PORT3" in the
 arguments, the peer's arguments and the expectations stand for free TCP and
 UDP ports of the loopback.
 Standard output must be exactly the expected lines when any `expect:` is given.
@@ -74,9 +83,21 @@ def start_peer(test, spec, timeout):
     return peer, None
 
 
+SKIPPED = 77
+
+
 def main():
-    exe, test = sys.argv[1], sys.argv[2]
+    args = sys.argv[1:]
+    wineprefix = None
+    if args[0] == "--wine":
+        wineprefix, args = args[1], args[2:]
+    exe, test = args[0], args[1]
     text = open(test, encoding="latin-1").read()
+    if wineprefix:
+        unixonly = re.search(r"//\s*unix-only:(.*)$", text, re.M)
+        if unixonly:
+            print("skipped on nydwin:" + unixonly.group(1))
+            return SKIPPED
     want_out, want_err, status, args, timeout, peerspec, limit = [], [], 0, [], 20.0, None, None
     ports = free_ports(3)
     text = substitute(text, ports)
@@ -98,10 +119,21 @@ def main():
             limit = int(val) << 20
     if os.environ.get("NYD_SANITIZED"):
         limit = None
+    if wineprefix:
+        # wine's own start costs seconds on a loaded machine, and a time-out
+        # ends the server that the other tests share.
+        timeout *= 3
     root = tempfile.mkdtemp(prefix="nydlang-")
     try:
         shutil.copy(test, os.path.join(root, "boot.nyd"))
         env = dict(os.environ, NYD_HOME=root)
+        command = [exe]
+        if wineprefix:
+            winexe = os.path.join(root, os.path.basename(exe))
+            os.link(exe, winexe)
+            env.update(NYD_CONSOLE="1", NYD_HIGHADDR="1")
+            runner = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "wine-run.sh")
+            command = [runner, wineprefix, winexe]
         peer = None
         if peerspec:
             peer, error = start_peer(test, peerspec, timeout)
@@ -111,10 +143,13 @@ def main():
         try:
             def limited():
                 resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
-            p = subprocess.run([exe] + args, cwd=os.path.realpath(root), env=env, capture_output=True, timeout=timeout,
+            p = subprocess.run(command + args, cwd=os.path.realpath(root), env=env, capture_output=True, timeout=timeout,
                                preexec_fn=limited if limit else None)
         except subprocess.TimeoutExpired:
             print("FAIL: timed out after %gs" % timeout)
+            if wineprefix:
+                # A killed program may leave the server busy.
+                subprocess.run([os.path.join(os.path.dirname(command[0]), "wine-stop.sh"), wineprefix])
             if peer:
                 peer.kill()
                 out, err = peer.communicate()
@@ -133,6 +168,8 @@ def main():
             if peerfail:
                 peerfail += "\n--- peer output\n" + (pout + perr).decode("latin-1")[-4000:]
         rootdir = os.path.realpath(root) + "/"
+        if wineprefix:
+            rootdir = "Z:" + rootdir
         want_out = [w.replace("$ROOT/", rootdir) for w in want_out]
         want_err = [w.replace("$ROOT/", rootdir) for w in want_err]
         out = p.stdout.decode("latin-1")

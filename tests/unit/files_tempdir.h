@@ -11,13 +11,15 @@
 #include <system_error>
 #include <vector>
 
+#include "test_env.h"
+
 class FilesTempDir {
  public:
   FilesTempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "nydfiles-XXXXXX").string();
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back(0);
-    if (mkdtemp(buf.data())) path = std::string(buf.data()) + "/";
+    if (testenv_mkdtemp(buf.data())) path = std::string(buf.data()) + "/";
   }
   ~FilesTempDir() {
     std::error_code ec;

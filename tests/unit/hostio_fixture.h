@@ -1,5 +1,6 @@
 // A started machine with a FileSystem rooted in a fresh temporary directory
-// and the event loop with the timer and socket libraries, for calling the
+// and the event loop with the timer and socket libraries (where the build
+// has them), for calling the
 // host I/O natives as the interpreter does.
 #ifndef NYD_TEST_HOSTIO_FIXTURE_H
 #define NYD_TEST_HOSTIO_FIXTURE_H
@@ -9,9 +10,8 @@
 #include "files_tempdir.h"
 #include "filesystem.h"
 #include "native_fixture.h"
+#include "test_env.h"
 #include "unx_hook.h"
-#include "unx_timer.h"
-#include "win_sock.h"
 #include "winutil.h"
 
 class HostIoTest : public NativeTest {
@@ -27,10 +27,8 @@ class HostIoTest : public NativeTest {
     ASSERT_TRUE(dir.ok());
     fs = new FileSystem(dir.path.c_str(), dir.path.c_str());
     m->filesystem = fs;
-    static const ExtLib libs[] = {
-        {timerInit, timerRelease, false}, {socketsInit, socketsRelease, false}, {nullptr, nullptr, false}};
     savedlibs = Winutil::libraries;
-    Winutil::libraries = libs;
+    Winutil::libraries = testenv_hostiolibraries();
     winutil = new Winutil(0);
     ASSERT_EQ(0, winutil->start(m));
     loop = winutil->getunxhook();

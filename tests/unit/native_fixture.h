@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "test_env.h"
 #include "compiler_fixture.h"
 
 // A value described for table tests: nil, an int, a string (any bytes), a
@@ -247,12 +248,12 @@ class ZoneSetting {
     const char* old = getenv("TZ");
     had = old != nullptr;
     if (had) saved = old;
-    setenv("TZ", tz, 1);
+    testenv_set("TZ", tz, 1);
     tzset();
   }
   ~ZoneSetting() {
-    if (had) setenv("TZ", saved.c_str(), 1);
-    else unsetenv("TZ");
+    if (had) testenv_set("TZ", saved.c_str(), 1);
+    else testenv_unset("TZ");
     tzset();
   }
   ZoneSetting(const ZoneSetting&) = delete;

@@ -1,6 +1,7 @@
 // Enciphered source strings.
 #include <cstdlib>
 
+#include "test_env.h"
 #include "compile_harness.h"
 
 namespace {
@@ -46,10 +47,10 @@ class CompileCipher : public CompileTest {
  protected:
   void SetUp() override {
     CompileTest::SetUp();
-    unsetenv("NYD_CIPHERKEY");
+    testenv_unset("NYD_CIPHERKEY");
   }
   void TearDown() override {
-    unsetenv("NYD_CIPHERKEY");
+    testenv_unset("NYD_CIPHERKEY");
     CompileTest::TearDown();
   }
   std::string header(size_t size) {
@@ -111,16 +112,16 @@ TEST_F(CompileCipher, PlainTextsAreLeftAlone) {
 TEST_F(CompileCipher, KeyComesFromTheSetting) {
   const uint32_t key[4] = {0x01234567u, 0x89abcdefu, 0xfedcba98u, 0x76543210u};
   std::string source = encipher("fun f = 77;;    ", key);
-  setenv("NYD_CIPHERKEY", "0123456789ABCDEFfedcba9876543210", 1);
+  testenv_set("NYD_CIPHERKEY", "0123456789ABCDEFfedcba9876543210", 1);
   OK(source);
   EXPECT_EQ(77, calli("f"));
   // With the default key the same bytes are noise.
-  unsetenv("NYD_CIPHERKEY");
+  testenv_unset("NYD_CIPHERKEY");
   EXPECT_NE(0, compile(source));
 }
 
 TEST_F(CompileCipher, MalformedSettingFallsBackToTheDefault) {
-  setenv("NYD_CIPHERKEY", "not a key", 1);
+  testenv_set("NYD_CIPHERKEY", "not a key", 1);
   std::string source = encipher("fun f = 5;;     ");
   EXPECT_EQ(0, compile(source, 2 | 8));
   EXPECT_NE(std::string::npos, out.find("Compiler : NYD_CIPHERKEY ignored (32 hexadecimal digits expected)\n"));

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "test_env.h"
 #include "file.h"
 #include "files_tempdir.h"
 #include "filesystem.h"
@@ -64,15 +65,15 @@ class HomeSetting {
     had = old != nullptr;
     if (had) saved = old;
     if (value)
-      setenv("HOME", value, 1);
+      testenv_set("HOME", value, 1);
     else
-      unsetenv("HOME");
+      testenv_unset("HOME");
   }
   ~HomeSetting() {
     if (had)
-      setenv("HOME", saved.c_str(), 1);
+      testenv_set("HOME", saved.c_str(), 1);
     else
-      unsetenv("HOME");
+      testenv_unset("HOME");
   }
 
  private:
@@ -257,6 +258,7 @@ TEST(FileSystemMounted, SetCurrentPath) {
 }
 
 TEST(FileSystemMounted, HomeExpansion) {
+  NYD_UNIX_ONLY();
   struct Case {
     const char* home;  // null: unset
     const char* real;

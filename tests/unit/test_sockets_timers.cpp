@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "hostio_fixture.h"
+#include "unx_timer.h"
+#include "win_sock.h"
 
 namespace {
 

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "test_env.h"
 #include "heap_fixture.h"
-#include "startup.h"
+#include "unx_startup.h"
 
 TEST(StartupCleanfile, Table) {
   struct Case {
@@ -65,20 +66,20 @@ TEST(StartupRoot, RestoreDirChoices) {
   const char* oldhome = getenv("NYD_HOME");
   std::string keep = oldhome ? oldhome : "";
   char tmpl[] = "/tmp/nydrootXXXXXX";
-  std::string dir = mkdtemp(tmpl);
+  std::string dir = testenv_mkdtemp(tmpl);
 
-  setenv("NYD_HOME", dir.c_str(), 1);
+  testenv_set("NYD_HOME", dir.c_str(), 1);
   EXPECT_EQ(dir + "/", restoreDir("/usr/bin/nydx"));
-  setenv("NYD_HOME", "", 1);
+  testenv_set("NYD_HOME", "", 1);
   EXPECT_EQ("/", restoreDir("/usr/bin/nydx"));
-  setenv("NYD_HOME", "/nonexistent/nyd", 1);
+  testenv_set("NYD_HOME", "/nonexistent/nyd", 1);
   EXPECT_EQ(dir + "/", restoreDir((dir + "/nydx").c_str()));
   char* now = getcwd(nullptr, 0);
   EXPECT_EQ(dir, now);
   free(now);
 
-  if (oldhome) setenv("NYD_HOME", keep.c_str(), 1);
-  else unsetenv("NYD_HOME");
+  if (oldhome) testenv_set("NYD_HOME", keep.c_str(), 1);
+  else testenv_unset("NYD_HOME");
   EXPECT_EQ(0, chdir(saved));
   free(saved);
   rmdir(dir.c_str());

@@ -125,6 +125,7 @@ TEST_F(StdlibSysTest, TimeMsDifferencesAreMeaningful) {
 }
 
 TEST_F(StdlibSysTest, LocalDates) {
+  NYD_UNIX_ONLY();
   {
     ZoneSetting utc("UTC");
     EXPECT_EQ(I(946684800), callnative("mktime", {I(0), I(0), I(0), I(1), I(0), I(2000)}));
@@ -166,6 +167,7 @@ TEST_F(StdlibSysTest, MemoryStatsShape) {
 }
 
 TEST_F(StdlibSysTest, RegsuffixAnswersNilHere) {
+  NYD_UNIX_ONLY();
   EXPECT_EQ(NIL, callnative("regsuffix", {string("abc")}));
   EXPECT_EQ(NIL, callnative("regsuffix", {NIL}));
 }

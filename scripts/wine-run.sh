@@ -1,0 +1,30 @@
+#!/bin/sh
+# wine-run.sh PREFIX PROGRAM ARGS...: runs a Windows program under wine in
+# the private prefix PREFIX (made on first use, kept in the build tree),
+# with the null graphics driver, no debugger on a crash, and one persistent
+# wineserver; scripts/wine-stop.sh PREFIX ends that server.
+export WINEPREFIX="$1"
+shift
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+mkdir -p "$WINEPREFIX"
+(
+  flock 9
+  if [ ! -f "$WINEPREFIX/nyd-ready" ]; then
+    wineboot -i </dev/null >/dev/null 2>&1 9>&-
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1 9>&-
+    # A crash would open wine's debugger and wait for ever.
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d false /f \
+      </dev/null >/dev/null 2>&1 9>&-
+    touch "$WINEPREFIX/nyd-ready"
+  fi
+  # The first program after a server start launches wine's services, which
+  # inherit the caller's pipes and would keep a harness waiting for the end
+  # of the output: the server starts here, persistent, with a first program
+  # whose output goes nowhere.
+  # (Neither may keep the lock's descriptor.)
+  if ! wineserver -k0 2>/dev/null; then
+    wineserver -p </dev/null >/dev/null 2>&1 9>&-
+    wine cmd /c exit </dev/null >/dev/null 2>&1 9>&-
+  fi
+) 9>"$WINEPREFIX.lock"
+exec wine "$@"

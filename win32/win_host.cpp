@@ -1,0 +1,84 @@
+// The process's platform calls on Windows (the twin of core/unx_host.cpp).
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "unx_host.h"
+
+// Reserve-only: the guard tail is never committed, so a poison word that
+// points there faults when followed.
+uint8_t* host_reserve(size_t bytes, size_t) {
+  return static_cast<uint8_t*>(VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS));
+}
+
+bool host_commit(uint8_t* base, size_t from, size_t to) {
+  if (to <= from) return true;
+  return VirtualAlloc(base + from, to - from, MEM_COMMIT, PAGE_READWRITE) != nullptr;
+}
+
+void host_release(uint8_t* base, size_t) { VirtualFree(base, 0, MEM_RELEASE); }
+
+// No descriptor limit to raise, no signals to ignore.
+void host_prepareprocess() {}
+
+void host_reservelow() {
+  const char* on = getenv("NYD_HIGHADDR");
+  if (!on || strcmp(on, "1") != 0) return;
+  // Take every free range below 4 GiB, reserve-only; kept for the process's life.
+  const uintptr_t low = uintptr_t(1) << 32;
+  uintptr_t at = 0x10000;
+  MEMORY_BASIC_INFORMATION mbi;
+  while (at < low && VirtualQuery(reinterpret_cast<void*>(at), &mbi, sizeof mbi)) {
+    uintptr_t start = reinterpret_cast<uintptr_t>(mbi.BaseAddress);
+    uintptr_t end = start + mbi.RegionSize;
+    if (end > low) end = low;
+    if (mbi.State == MEM_FREE) {
+      // Reservations start on the allocation granularity (64 KiB).
+      uintptr_t from = (start + 0xffff) & ~uintptr_t(0xffff);
+      if (from < end) VirtualAlloc(reinterpret_cast<void*>(from), end - from, MEM_RESERVE, PAGE_NOACCESS);
+    }
+    if (end <= at) break;
+    at = end;
+  }
+}
+
+const bool host_tracefullgc = true;
+
+uint32_t host_timems() { return GetTickCount(); }
+
+// Six keys under HKEY_CLASSES_ROOT, each value the key's default string.
+int host_regsuffix(const char* e) {
+  char exe[1024];
+  DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
+  if (n == 0 || n >= sizeof exe) return -1;
+  char key[512], value[512];
+  struct Step {
+    const char* key;
+    const char* value;  // null: only created
+    int valuekind;      // 0 the text with e, 1 with the program's path
+  } steps[] = {
+      {".%s", "file_%s", 0},
+      {"file_%s", "Nyd file", 0},
+      {"file_%s\\DefaultIcon", "%s,1", 1},
+      {"file_%s\\shell", nullptr, 0},
+      {"file_%s\\shell\\open", "", 0},
+      {"file_%s\\shell\\open\\command", "\"%s\" \"%%1\"", 1},
+  };
+  // Refuse before writing anything when a name or a value would not fit.
+  for (const Step& s : steps) {
+    if (snprintf(key, sizeof key, s.key, e) >= static_cast<int>(sizeof key)) return -1;
+    if (s.value && snprintf(value, sizeof value, s.value, s.valuekind ? exe : e) >= static_cast<int>(sizeof value))
+      return -1;
+  }
+  for (const Step& s : steps) {
+    snprintf(key, sizeof key, s.key, e);
+    HKEY h;
+    if (RegCreateKeyA(HKEY_CLASSES_ROOT, key, &h) == ERROR_SUCCESS) RegCloseKey(h);
+    if (!s.value) continue;
+    snprintf(value, sizeof value, s.value, s.valuekind ? exe : e);
+    RegSetValueA(HKEY_CLASSES_ROOT, key, REG_SZ, value, static_cast<DWORD>(strlen(value)));
+  }
+  return 0;
+}

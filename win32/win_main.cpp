@@ -1,0 +1,35 @@
+// Entry point of nydwin: the start-up, then a plain message loop. The
+// process ends inside CloseNydel (the terminal window's second close or
+// exitandkill); nothing posts WM_QUIT.
+#include <windows.h>
+
+#include "memory.h"
+#include "unx_host.h"
+#include "win_console.h"
+#include "win_startup.h"
+#include "winhook.h"
+#include "winutil.h"
+
+extern const ExtLib nyd_extlibs[];
+
+namespace {
+// Whether a handler or a window may still call back into the machine.
+bool alive(Memory* m) { return !m->stopped && m->winutil->getwinhook()->entries; }
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR cmdline, int) {
+  host_reservelow();
+  Winutil::libraries = nyd_extlibs;
+  Memory* m = nullptr;
+  bool console = win_consolemode();
+  if (!InitInstance(cmdline, reinterpret_cast<uintptr_t>(instance), &m)) return console ? -1 : 0;
+  MSG msg;
+  // In console mode the process ends, as on Unix, once nothing can call back.
+  while (!(console && !alive(m))) {
+    if (GetMessageA(&msg, nullptr, 0, 0) <= 0) return static_cast<int>(msg.wParam);
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  ReleaseNydel(m);
+  return 0;
+}

@@ -1,0 +1,22 @@
+// The Windows start-up: the start directory, the root directory (the
+// executable's own), and the argument list cut from the single command
+// line, every word made a long full path when it names a file.
+#ifndef NYD_WIN_STARTUP_H
+#define NYD_WIN_STARTUP_H
+
+#include <cstdint>
+#include <string>
+
+#include "startup.h"
+
+Memory* StartNydel(uintptr_t instance, const char* cmdline);
+int InitInstance(const char* cmdline, uintptr_t instance, Memory** out);
+
+// The current directory with '/' separators and a final '/'.
+std::string currentDir();
+// The executable's directory with a final '/', made the current one.
+std::string restoreDir();
+int cutandpushcmdline(Memory* m, const char* cmdline, const std::string& startdir);
+int storefilearg(Memory* m, const char* word, int length, const std::string& startdir);
+
+#endif
