@@ -30,6 +30,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR cmdline, int) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
+  int status = m->exitstatus;  // 1 after a failed launch or a run-time error
   ReleaseNydel(m);
-  return 0;
+  return status;
 }
