@@ -25,6 +25,11 @@ bool Arena::reserve() {
   limit = RESERVED - GUARD;
   memset(small, 0, sizeof small);
   memset(bins, 0, sizeof bins);
+  // The first step at once: the heap writes nil's block 0 before any allocation.
+  if (!commit(top)) {
+    release();
+    return false;
+  }
   return true;
 }
 

@@ -41,7 +41,7 @@ class Arena {
       return a;
     }
     uint64_t bytes = uint64_t(words) * 4;
-    if (top + bytes > limit) return 0;
+    if (top + bytes > committed) return 0;  // take() commits the next step
     a = static_cast<uint32_t>(top);
     top += bytes;
     return a;
