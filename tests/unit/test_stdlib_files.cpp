@@ -195,7 +195,9 @@ TEST_F(FilesTest, DeletionAndPaths) {
   EXPECT_EQ(NIL, call("dirdelete", {S("/d/full/sub")}));  // needs its '/'
   EXPECT_EQ(I(0), call("dirdelete", {S("/d/full/sub/")}));
   EXPECT_FALSE(std::filesystem::exists(root + "full/sub"));
-  if (testenv_unix) EXPECT_EQ(NIL, call("copyfile", {S("/d/a"), S("/d/b")}));
+  if (testenv_unix) {
+    EXPECT_EQ(NIL, call("copyfile", {S("/d/a"), S("/d/b")}));
+  }
   EXPECT_EQ(NIL, sysvalue("userdir"));
   EXPECT_EQ(root + "q", text(call("realpath", {S("/D/q")})));
   EXPECT_EQ("/d/q", text(call("logicpath", {S(root + "q")})));
