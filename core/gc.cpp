@@ -114,6 +114,7 @@ void Memory::fullGC() {
 // The steps of incGC (0) in a row, with the lists' heads in registers: the
 // same blocks in the same order, the same forget calls.
 void Memory::fullGC() {
+  if (host_tracefullgc) term->printf(4, "## fullGC\n");
   if (gcphase == 0) incGC(0);
   if (gcphase == 1) {
     uint8_t* const base = nyd_heapbase;

@@ -124,7 +124,9 @@ TEST_F(FilesTest, BigFilesAreNeverCut) {
   };
   for (auto& c : cases) {
     put(root + c.name, "");
-    ASSERT_EQ(0, truncate((root + c.name).c_str(), c.length)) << c.name;
+    std::error_code grown;  // sparse: no disk is used
+    std::filesystem::resize_file(root + c.name, static_cast<uintmax_t>(c.length), grown);
+    ASSERT_FALSE(grown) << c.name;
     std::string logic = std::string("/d/") + c.name;
     EXPECT_EQ(c.filesize, call("filesize", {S(logic)})) << c.name;
     File f(m->filesystem);
