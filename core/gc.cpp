@@ -104,7 +104,7 @@ void Memory::hashstep(int budget) {
 #ifdef NYD_STRESS_BUILD
 
 void Memory::fullGC() {
-  if (host_tracefullgc) term->printf(4, "## fullGC\n");
+  if (host_tracefullgc && !quietgc) term->printf(4, "## fullGC\n");  // the stress mode's collections are silent
   while (gcphase == 0) incGC(0);
   while (gcphase != 0) incGC(0);
 }
@@ -114,7 +114,7 @@ void Memory::fullGC() {
 // The steps of incGC (0) in a row, with the lists' heads in registers: the
 // same blocks in the same order, the same forget calls.
 void Memory::fullGC() {
-  if (host_tracefullgc) term->printf(4, "## fullGC\n");
+  if (host_tracefullgc && !quietgc) term->printf(4, "## fullGC\n");  // the stress mode's collections are silent
   if (gcphase == 0) incGC(0);
   if (gcphase == 1) {
     uint8_t* const base = nyd_heapbase;
