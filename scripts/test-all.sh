@@ -21,12 +21,13 @@ configure build/stress -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNYD_GC_STRESS=ON -DNY
 configure build/asan -DCMAKE_BUILD_TYPE=Debug -DNYD_SANITIZE=ON -DNYD_GC_STRESS=ON -DNYD_WERROR=ON
 configure build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNYD_TSAN=ON -DNYD_WERROR=ON
 
+RETRY=
 status=0
 run() {  # name, dir, env...
   name=$1; dir=$2; shift 2
   echo "==== $name"
   ninja -C "$dir" -j "$JOBS"
-  if ! env "$@" ctest --test-dir "$dir" -j "$JOBS" --output-on-failure --timeout 600; then status=1; fi
+  if ! env "$@" ctest --test-dir "$dir" -j "$JOBS" --output-on-failure --timeout 600 $RETRY; then status=1; fi
 }
 run normal build/normal
 run stress build/stress NYD_GCSTRESS=1
@@ -43,8 +44,12 @@ configure build/winstress -DCMAKE_BUILD_TYPE=Release -DNYD_GC_STRESS=ON \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DNYD_WINEPREFIX="$WINEPREFIX_DIR"
 # The prefix and the server, before ctest lists the tests through wine.
 scripts/wine-run.sh "$WINEPREFIX_DIR" cmd /c exit </dev/null >/dev/null 2>&1
+# A wine process now and then dies at start, before the test runs (no
+# output at all): such a test gets one more try.
+RETRY="--repeat until-pass:2"
 run windows build/win
 run windows-stress build/winstress NYD_GCSTRESS=1
+RETRY=
 if [ -x scripts/fuzz.sh ]; then scripts/fuzz.sh || status=1; fi
 if [ $status -eq 0 ]; then echo "all configurations passed"; else echo "some configuration failed"; fi
 exit $status
