@@ -100,15 +100,7 @@ uint32_t Memory::malloc(int n, int kind) {
   }
   uint32_t words = static_cast<uint32_t>(n) + HEADER_LENGTH;
   uint32_t a = arena.alloc(words);
-  if (!a) return 0;
-  uint32_t* b = BLOCK(a);
-  b[HEADER_SIZETYPE] = (words << 2) | (static_cast<uint32_t>(kind) & 3);
-  b[HEADER_GC] = graylist;  // born gray
-  graylist = a;
-  b[HEADER_LIST] = listblocks;
-  listblocks = a;
-  size += static_cast<int32_t>(words);
-  return a;
+  return a ? linkblock(a, words, kind) : 0;
 }
 
 uint32_t Memory::mallocClear(int n) {

@@ -105,6 +105,8 @@ class Memory {
   // malloc (n, TYPE_TAB) for a small table when no collection is due: the
   // same block at the same address, inline. 0 when malloc itself must run.
   inline uint32_t malloctab(uint32_t n);
+  // Writes a fresh block's header, born gray, at the head of the block list.
+  inline uint32_t linkblock(uint32_t a, uint32_t words, int kind);
 
   // Pushing: 0, or -1 when out of memory.
   inline int push(uint32_t w);
@@ -215,6 +217,17 @@ inline void Memory::shade(uint32_t w) {
   }
 }
 
+inline uint32_t Memory::linkblock(uint32_t a, uint32_t words, int kind) {
+  uint32_t* b = BLOCK(a);
+  b[HEADER_SIZETYPE] = (words << 2) | (static_cast<uint32_t>(kind) & 3);
+  b[HEADER_GC] = graylist;  // born gray
+  graylist = a;
+  b[HEADER_LIST] = listblocks;
+  listblocks = a;
+  size += static_cast<int32_t>(words);
+  return a;
+}
+
 inline uint32_t Memory::malloctab(uint32_t n) {
 #ifdef NYD_STRESS_BUILD
   (void)n;
@@ -224,15 +237,7 @@ inline uint32_t Memory::malloctab(uint32_t n) {
   if (words > Arena::SMALL_MAX) return 0;
   if (fullgcdue()) return 0;
   uint32_t a = arena.allocsmall(words);
-  if (!a) return 0;
-  uint32_t* b = BLOCK(a);
-  b[HEADER_SIZETYPE] = (words << 2) | TYPE_TAB;
-  b[HEADER_GC] = graylist;  // born gray
-  graylist = a;
-  b[HEADER_LIST] = listblocks;
-  listblocks = a;
-  size += static_cast<int32_t>(words);
-  return a;
+  return a ? linkblock(a, words, TYPE_TAB) : 0;
 #endif
 }
 
