@@ -10,6 +10,7 @@
 
 #include "filesystem.h"
 #include "growformat.h"
+#include "unx_host.h"
 
 File::File(FileSystem* f) : fs(f), fmtbuf(new char[64]) {}
 
@@ -33,6 +34,7 @@ int File::open(const char* path, const char* mode, bool makedirs) {
     fclose(stream);
     stream = nullptr;
   }
+  if (stream) host_privatefile(stream);
   return stream ? 0 : -1;
 }
 

@@ -1,5 +1,6 @@
 #include "unx_host.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/select.h>
@@ -41,6 +42,8 @@ void host_reservelow() {}
 const bool host_tracefullgc = false;
 
 int host_regsuffix(const char*) { return 1; }
+
+void host_privatefile(FILE* f) { fcntl(fileno(f), F_SETFD, FD_CLOEXEC); }
 
 static void tofdset(int nfds, const HostFdSet* s, fd_set* out) {
   FD_ZERO(out);

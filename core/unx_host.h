@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 // Reserves bytes of address space for the heap, the last guard bytes of it
@@ -20,6 +21,10 @@ void host_release(uint8_t* base, size_t bytes);
 // Raises the open-files limit to its maximum (printing what it does) and
 // sets the signals a server process ignores. Called once by main.
 void host_prepareprocess();
+
+// Keeps an open file from the process's children (a child started later
+// would otherwise hold it open, the log file for one, after we close it).
+void host_privatefile(FILE* f);
 
 // Test switch: with NYD_HIGHADDR=1 in the environment, the address space
 // below 4 GiB is taken at once, so that every later allocation lands above

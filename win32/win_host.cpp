@@ -1,5 +1,6 @@
 // The process's platform calls on Windows (the twin of core/unx_host.cpp).
 #include <windows.h>
+#include <io.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,11 @@ void host_reservelow() {
 }
 
 const bool host_tracefullgc = true;
+
+// The C runtime opens its files inheritable.
+void host_privatefile(FILE* f) {
+  SetHandleInformation(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f))), HANDLE_FLAG_INHERIT, 0);
+}
 
 uint32_t host_timems() { return GetTickCount(); }
 
