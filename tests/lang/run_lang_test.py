@@ -28,7 +28,8 @@ ends it once nothing can call back; NYD_HIGHADDR=1 keeps its addresses
 above 4 GiB. "$ROOT/" then reads as wine shows the directory ("Z:/...").
 A skipped case exits with status 77. "$PORT", "$PORT2" and "$PORT3" in the
 arguments, the peer's arguments and the expectations stand for free TCP and
-UDP ports of the loopback.
+UDP ports of the loopback. Under wine, "$WINEPREFIX" in the peer's arguments
+stands for the prefix (a peer may add devices to it).
 Standard output must be exactly the expected lines when any `expect:` is given.
 """
 import os
@@ -136,6 +137,8 @@ def main():
             command = [runner, wineprefix, winexe]
         peer = None
         if peerspec:
+            if wineprefix:
+                peerspec = peerspec.replace("$WINEPREFIX", os.path.abspath(wineprefix))
             peer, error = start_peer(test, peerspec, timeout)
             if error:
                 print("FAIL: " + error)
