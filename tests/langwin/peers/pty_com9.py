@@ -14,6 +14,7 @@ import fcntl
 import os
 import pty
 import select
+import subprocess
 import sys
 import termios
 import time
@@ -37,6 +38,12 @@ def main():
     # One COM9 for every tree that shares the prefix.
     lock = open(prefix + ".com9.lock", "w")
     fcntl.flock(lock, fcntl.LOCK_EX)
+    # A fresh prefix is made by its first program (and may make its own
+    # links then): made first, so that the link below stays.
+    if not os.path.isdir(os.path.join(prefix, "dosdevices")):
+        winerun = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts", "wine-run.sh")
+        subprocess.run([winerun, prefix, "cmd", "/c", "exit"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=LIMIT)
     master, slave = pty.openpty()
     tty.setraw(slave)
     link = os.path.join(prefix, "dosdevices", "com9")
