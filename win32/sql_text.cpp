@@ -45,7 +45,7 @@ int64_t sqlcolumngrow(int64_t size, int64_t have, int64_t written, int64_t remai
   if (remaining >= 0 && remaining > written) {
     int64_t whole = have + remaining + unit;
     // A report past the cap may be wrong: doubling still has its chance.
-    if (whole > size && whole <= cap) next = whole;
+    if (whole > size && whole <= cap) next = whole + (unit - whole % unit) % unit;
   }
   if (next > cap) next = cap;
   next -= next % unit;
