@@ -273,10 +273,13 @@ int readcolumn(Request& q, SQLUSMALLINT col, SQLSMALLINT ctype, int unit, int64_
       return 0;
     }
     int64_t fits = space - unit;  // what a read may write before its terminating character
-    if (r == SQL_SUCCESS_WITH_INFO && !(indicator >= 0 && indicator <= fits)) {
+    if (r == SQL_SUCCESS_WITH_INFO) {
       char state[6] = "00000", message[100];
       sqldiag(q, state, message, sizeof message);
       if (!sqltruncstate(state)) return -1;
+    }
+    // A truncation that the reported length says fits is taken as whole.
+    if (r == SQL_SUCCESS_WITH_INFO && !(indicator >= 0 && indicator <= fits)) {
       int64_t written = fits > 0 ? fits - fits % unit : 0;
       int64_t next = sqlcolumngrow(q.size, have, written, indicator, unit, SQL_COLUMN_CAP);
       if (!next) return -1;
