@@ -5,6 +5,7 @@ directory and the real executable runs it, with a time limit.
 Expectations are comments in the test itself:
   // expect: TEXT          the next line of standard output (the program's own)
   // expect-stderr: TEXT   a line that must appear in standard error, in order
+  // reject-stderr: TEXT   a line that must not appear in standard error
   // expect-status: N      the exit status (0 by default; "any" for none in
                            particular)
   // args: A B C           command-line arguments after the program name
@@ -17,6 +18,12 @@ Expectations are comments in the test itself:
                            "ready" once it may be reached, and must end
                            with status 0 within the time limit
   // unix-only: WHY        the case does not apply to nydwin (skipped there)
+  // odbc: sqlite          the root holds an ODBC configuration of its own
+                           (ODBCSYSINI the root, ODBCINI its "odbc.ini"):
+                           the data sources "nydtest" (the file "nydtest.db"
+                           in the root) and "nydmem" (in memory) on SQLite's
+                           driver, whose path NYD_ODBC_DRIVER gives; calls
+                           are traced to "odbctrace.log" in the root
 "$ROOT/" in an expectation stands for the root directory (also the start
 directory: the VM runs from it).
 
@@ -87,6 +94,22 @@ def start_peer(test, spec, timeout):
 SKIPPED = 77
 
 
+def odbc_config(root, env):
+    """Writes the test's own ODBC configuration into the root and points
+    the driver manager at it; an error text when it cannot."""
+    driver = os.environ.get("NYD_ODBC_DRIVER", "")
+    if not os.path.isfile(driver):
+        return "no SQLite ODBC driver (NYD_ODBC_DRIVER=%r; scripts/install-deps.sh installs it)" % driver
+    real = os.path.realpath(root)
+    with open(os.path.join(root, "odbcinst.ini"), "w") as f:
+        f.write("[ODBC]\nTrace=Yes\nTraceFile=%s/odbctrace.log\n\n[SQLite3]\nDriver=%s\n" % (real, driver))
+    with open(os.path.join(root, "odbc.ini"), "w") as f:
+        f.write("[nydtest]\nDriver=SQLite3\nDatabase=%s/nydtest.db\n\n" % real)
+        f.write("[nydmem]\nDriver=SQLite3\nDatabase=:memory:\n")
+    env.update(ODBCSYSINI=real, ODBCINI=os.path.join(real, "odbc.ini"))
+    return None
+
+
 def main():
     args = sys.argv[1:]
     wineprefix = None
@@ -100,14 +123,18 @@ def main():
             print("skipped on nydwin:" + unixonly.group(1))
             return SKIPPED
     want_out, want_err, status, args, timeout, peerspec, limit = [], [], 0, [], 20.0, None, None
+    reject_err = []
     ports = free_ports(3)
     text = substitute(text, ports)
-    for m in re.finditer(r"//\s*(expect|expect-stderr|expect-status|args|timeout|peer|limit-as):[ ]?(.*)$", text, re.M):
+    odbc = False
+    for m in re.finditer(r"//\s*(expect|expect-stderr|reject-stderr|expect-status|args|timeout|peer|limit-as|odbc):[ ]?(.*)$", text, re.M):
         key, val = m.group(1), m.group(2)
         if key == "expect":
             want_out.append(val)
         elif key == "expect-stderr":
             want_err.append(val)
+        elif key == "reject-stderr":
+            reject_err.append(val)
         elif key == "expect-status":
             status = None if val.strip() == "any" else int(val)
         elif key == "args":
@@ -118,6 +145,8 @@ def main():
             peerspec = val
         elif key == "limit-as":
             limit = int(val) << 20
+        elif key == "odbc":
+            odbc = True
     if os.environ.get("NYD_SANITIZED"):
         limit = None
     if wineprefix:
@@ -128,6 +157,11 @@ def main():
     try:
         shutil.copy(test, os.path.join(root, "boot.nyd"))
         env = dict(os.environ, NYD_HOME=root)
+        if odbc:
+            error = odbc_config(root, env)
+            if error:
+                print("FAIL: " + error)
+                return 1
         command = [exe]
         if wineprefix:
             winexe = os.path.join(root, os.path.basename(exe))
@@ -198,6 +232,9 @@ def main():
                 failures.append("standard error lacks (in order): %r" % w)
                 break
             pos += 1
+        for r in reject_err:
+            if r in errlines:
+                failures.append("standard error holds: %r" % r)
         if failures:
             print("FAIL: " + test)
             for f in failures:
