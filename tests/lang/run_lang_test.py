@@ -17,6 +17,10 @@ Expectations are comments in the test itself:
                            "ready" once it may be reached, and must end
                            with status 0 within the time limit
   // unix-only: WHY        the case does not apply to nydwin (skipped there)
+  // wine-dll: NAME        (nydwin) the test helper DLL NAME, from the
+                           directory named by NYD_WINE_HELPERS, is linked
+                           beside the executable
+  // wine-overrides: TEXT  (nydwin) added to WINEDLLOVERRIDES
 "$ROOT/" in an expectation stands for the root directory (also the start
 directory: the VM runs from it).
 
@@ -99,9 +103,11 @@ def main():
             print("skipped on nydwin:" + unixonly.group(1))
             return SKIPPED
     want_out, want_err, status, args, timeout, peerspec, limit = [], [], 0, [], 20.0, None, None
+    dlls, overrides = [], []
     ports = free_ports(3)
     text = substitute(text, ports)
-    for m in re.finditer(r"//\s*(expect|expect-stderr|expect-status|args|timeout|peer|limit-as):[ ]?(.*)$", text, re.M):
+    for m in re.finditer(r"//\s*(expect|expect-stderr|expect-status|args|timeout|peer|limit-as|wine-dll|wine-overrides):[ ]?(.*)$",
+                         text, re.M):
         key, val = m.group(1), m.group(2)
         if key == "expect":
             want_out.append(val)
@@ -117,6 +123,10 @@ def main():
             peerspec = val
         elif key == "limit-as":
             limit = int(val) << 20
+        elif key == "wine-dll":
+            dlls.append(val.strip())
+        elif key == "wine-overrides":
+            overrides.append(val.strip())
     if os.environ.get("NYD_SANITIZED"):
         limit = None
     if wineprefix:
@@ -132,6 +142,10 @@ def main():
             winexe = os.path.join(root, os.path.basename(exe))
             os.link(exe, winexe)
             env.update(NYD_CONSOLE="1", NYD_HIGHADDR="1")
+            for dll in dlls:
+                os.link(os.path.join(os.environ["NYD_WINE_HELPERS"], dll), os.path.join(root, dll))
+            if overrides:
+                env["WINEDLLOVERRIDES"] = ";".join(overrides)
             runner = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "wine-run.sh")
             command = [runner, wineprefix, winexe]
         peer = None
