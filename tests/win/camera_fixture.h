@@ -1,5 +1,5 @@
-// A started machine with the hidden notification window and the camera
-// library, a test type Bitmap and two test natives: testFrame, the frame
+// A started machine with the hidden notification window, the bitmap and
+// camera libraries and two test natives: testFrame, the frame
 // callback's work (it checks and keeps the bitmap's picture), and testSlow,
 // the same after a wait of several frame periods.
 //
@@ -20,6 +20,7 @@
 #include "termring.h"
 #include "util.h"
 #include "win_bitmap.h"
+#include "win_bitmap_natives.h"
 #include "win_camera.h"
 #include "win_console.h"
 #include "winutil.h"
@@ -37,14 +38,6 @@ class CameraTest : public NativeCalls<CompileTest> {
   const ExtLib* savedlibs = nullptr;
   int termstart = 0;
 
-  // Cam comes with the camera library, registered between these two.
-  static int typesInit(void*, Memory* m, void**) {
-    static const char* const names[] = {nullptr};
-    static const NATIVEVAL vals[] = {0};
-    static const int codes[] = {CODE_TYPE};
-    static const char* const types[] = {"Bitmap"};
-    return m->util->compiler->addnative(1, names, vals, codes, types, m);
-  }
   static int testsInit(void*, Memory* m, void**) {
     static const char* const names[] = {"testFrame", "testSlow"};
     static const NATIVEVAL vals[] = {NATIVEFUN(testFrame), NATIVEFUN(testSlow)};
@@ -81,7 +74,7 @@ class CameraTest : public NativeCalls<CompileTest> {
     NativeCalls<CompileTest>::SetUp();
     current = this;
     savedlibs = Winutil::libraries;
-    static const ExtLib libs[] = {{typesInit, norelease, false},
+    static const ExtLib libs[] = {{nydbitmapInit, nydbitmapRelease, false},
                                   {camInit, camRelease, false},
                                   {testsInit, norelease, false},
                                   {nullptr, nullptr, false}};
