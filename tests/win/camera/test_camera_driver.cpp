@@ -140,3 +140,18 @@ TEST_F(CameraDriver, StopOfTheMachineEndsTheCapture) {
   drain();
   EXPECT_TRUE(frames.empty());
 }
+
+// A size that the driver refuses: its frames keep their own size, do not
+// fit the bitmap and are not imported, but the callback still runs.
+TEST_F(CameraDriver, RefusedFormatStillCallsBack) {
+  program();
+  uint32_t b = bitmap(5000, 1);
+  uint32_t cb = callback("onframe");
+  uint32_t cam = callnative("camStart", {INTTOVAL(0), b, cb, INTTOVAL(period)});
+  ASSERT_NE(NIL, cam);
+  ASSERT_TRUE(pump([&] { return frames.size() >= 1; }));
+  callnative("camStop", {cam});
+  EXPECT_EQ(-1, frames[0]);
+  const unsigned char* p = static_cast<Nydbitmap*>(EXTOBJ(VALTOPNT(b)))->row(0);
+  EXPECT_EQ(0, p[0] | p[1] | p[2]);
+}
