@@ -51,6 +51,10 @@ class Extroots {
   // Kills every resource, newest first, then unroots the table.
   void stop();
 
+  // Whether no resource is registered (nothing of the libraries can call
+  // back into the machine).
+  bool empty() const;
+
   // A new kind, to keep the keys of different libraries apart.
   int getavailableid() { return nextkind++; }
 

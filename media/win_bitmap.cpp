@@ -121,6 +121,18 @@ void Nydbitmap::import24upsidedown(const unsigned char* src) {
   }
 }
 
+void Nydbitmap::import24upsidedown(const unsigned char* src, int64_t stride) {
+  for (int y = height - 1; y >= 0; y--, src += stride) {
+    unsigned char* d = row(y);
+    const unsigned char* s = src;
+    for (int x = 0; x < width; x++, d += 4, s += 3) {
+      d[0] = s[0];
+      d[1] = s[1];
+      d[2] = s[2];
+    }
+  }
+}
+
 void Nydbitmap::importnyd32(const uint32_t* words, int count) {
   if ((int64_t)count != (int64_t)width * height) return;
   for (int y = 0; y < height; y++) {

@@ -84,6 +84,8 @@ class Nydbitmap {
   void import24(const unsigned char* src);
   void import32upsidedown(const unsigned char* src);
   void import24upsidedown(const unsigned char* src);
+  // Rows of `stride` bytes (at least 3 x width), as a DIB pads them.
+  void import24upsidedown(const unsigned char* src, int64_t stride);
   void importnyd32(const uint32_t* words, int count);
   void exportnyd32(uint32_t* words);
 

@@ -13,6 +13,9 @@ PACKAGES="$PACKAGES g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine libz-
 # Its SQL tests: wine's odbc32 calls the system's ODBC driver manager (only
 # recommended by wine), here with SQLite's driver.
 PACKAGES="$PACKAGES libodbc2 unixodbc libsqliteodbc"
+# Its codec libraries, cross-built from Debian's source packages
+# (scripts/mingw-libs.sh): dpkg-source and the tools of their builds.
+PACKAGES="$PACKAGES dpkg-dev debian-archive-keyring make"
 # The peers of the whole-program benchmarks, only for `make bench`.
 [ "$1" = bench ] && PACKAGES="$PACKAGES lua5.4 ocaml-nox"
 missing=""

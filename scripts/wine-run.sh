@@ -5,7 +5,7 @@
 # wineserver; scripts/wine-stop.sh PREFIX ends that server.
 export WINEPREFIX="$1"
 shift
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+export WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
 (
   flock 9

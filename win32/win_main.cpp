@@ -3,8 +3,10 @@
 // exitandkill); nothing posts WM_QUIT.
 #include <windows.h>
 
+#include "extroots.h"
 #include "memory.h"
 #include "unx_host.h"
+#include "util.h"
 #include "win_console.h"
 #include "win_startup.h"
 #include "winhook.h"
@@ -13,8 +15,12 @@
 extern const ExtLib nyd_extlibs[];
 
 namespace {
-// Whether a handler or a window may still call back into the machine.
-bool alive(Memory* m) { return !m->stopped && m->winutil->getwinhook()->entries; }
+// Whether a handler may still call back into the machine: the libraries
+// register their handlers once at start, so what counts is a resource of
+// theirs still registered (a timer, a socket, a capture...).
+bool alive(Memory* m) {
+  return !m->stopped && m->winutil->getwinhook()->entries && !m->util->extroots->empty();
+}
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR cmdline, int) {

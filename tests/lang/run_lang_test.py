@@ -24,6 +24,10 @@ Expectations are comments in the test itself:
                            in the root) and "nydmem" (in memory) on SQLite's
                            driver, whose path NYD_ODBC_DRIVER gives; calls
                            are traced to "odbctrace.log" in the root
+  // wine-dll: NAME        (nydwin) the test helper DLL NAME, from the
+                           directory named by NYD_WINE_HELPERS, is linked
+                           beside the executable
+  // wine-overrides: TEXT  (nydwin) added to WINEDLLOVERRIDES
 "$ROOT/" in an expectation stands for the root directory (also the start
 directory: the VM runs from it).
 
@@ -124,10 +128,12 @@ def main():
             return SKIPPED
     want_out, want_err, status, args, timeout, peerspec, limit = [], [], 0, [], 20.0, None, None
     reject_err = []
+    dlls, overrides = [], []
     ports = free_ports(3)
     text = substitute(text, ports)
     odbc = False
-    for m in re.finditer(r"//\s*(expect|expect-stderr|reject-stderr|expect-status|args|timeout|peer|limit-as|odbc):[ ]?(.*)$", text, re.M):
+    for m in re.finditer(r"//\s*(expect|expect-stderr|reject-stderr|expect-status|args|timeout|peer|limit-as|odbc|wine-dll|wine-overrides):[ ]?(.*)$",
+                         text, re.M):
         key, val = m.group(1), m.group(2)
         if key == "expect":
             want_out.append(val)
@@ -147,6 +153,10 @@ def main():
             limit = int(val) << 20
         elif key == "odbc":
             odbc = True
+        elif key == "wine-dll":
+            dlls.append(val.strip())
+        elif key == "wine-overrides":
+            overrides.append(val.strip())
     if os.environ.get("NYD_SANITIZED"):
         limit = None
     if wineprefix:
@@ -167,6 +177,10 @@ def main():
             winexe = os.path.join(root, os.path.basename(exe))
             os.link(exe, winexe)
             env.update(NYD_CONSOLE="1", NYD_HIGHADDR="1")
+            for dll in dlls:
+                os.link(os.path.join(os.environ["NYD_WINE_HELPERS"], dll), os.path.join(root, dll))
+            if overrides:
+                env["WINEDLLOVERRIDES"] = ";".join(overrides)
             runner = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "wine-run.sh")
             command = [runner, wineprefix, winexe]
         peer = None

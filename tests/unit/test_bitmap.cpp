@@ -106,6 +106,13 @@ TEST_F(Bitmap, ImportsAndExports) {
   b->import24upsidedown(rows3);
   EXPECT_EQ(0x060504, colour(b.get(), 1, 1));
   EXPECT_EQ(0x0C0B0A, colour(b.get(), 1, 0));
+  // Rows padded to 8 bytes: the padding (0xEE) is skipped.
+  const unsigned char padded[16] = {1, 2, 3, 4, 5, 6, 0xEE, 0xEE, 7, 8, 9, 10, 11, 12, 0xEE, 0xEE};
+  b->import24upsidedown(padded, 8);
+  EXPECT_EQ(0x030201, colour(b.get(), 0, 1));
+  EXPECT_EQ(0x060504, colour(b.get(), 1, 1));
+  EXPECT_EQ(0x090807, colour(b.get(), 0, 0));
+  EXPECT_EQ(0x0C0B0A, colour(b.get(), 1, 0));
 
   set(b.get(), 0, 0, 0x030201, 77);
   std::vector<uint32_t> words(4);

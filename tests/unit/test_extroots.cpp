@@ -184,6 +184,17 @@ TEST_F(ExtrootsTest, StopKillsNewestFirstThenFindsNothing) {
   m->drop(1);
 }
 
+TEST_F(ExtrootsTest, EmptyUntilARegistrationAndAfterItsRemoval) {
+  EXPECT_TRUE(x->empty());
+  reg(0, 0, 1);
+  EXPECT_FALSE(x->empty());
+  EXPECT_EQ(0, x->removeextroot(0, 1));
+  EXPECT_TRUE(x->empty());
+  reg(0, 0, 2);
+  x->stop();
+  EXPECT_TRUE(x->empty());
+}
+
 TEST_F(ExtrootsTest, StopOnAnEmptyRegistryOnlyUnrootsTheTable) {
   uint32_t table = x->table;
   ASSERT_TRUE(rooted(table));
