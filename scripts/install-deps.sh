@@ -13,6 +13,11 @@ PACKAGES="$PACKAGES g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine libz-
 # Its SQL tests: wine's odbc32 calls the system's ODBC driver manager (only
 # recommended by wine), here with SQLite's driver.
 PACKAGES="$PACKAGES libodbc2 unixodbc libsqliteodbc"
+# What wine's X11 graphics driver loads at run time (the GUI tests run nydwin's
+# windows and WGL on Xvfb), which wine only recommends: its optional X
+# libraries, and Mesa's OpenGL for WGL.
+PACKAGES="$PACKAGES libxrandr2 libxi6 libxcursor1 libxfixes3 libxrender1 libxinerama1 libxcomposite1 libxxf86vm1"
+PACKAGES="$PACKAGES libgl1 libgl1-mesa-dri"
 # Its codec libraries, cross-built from Debian's source packages
 # (scripts/mingw-libs.sh): dpkg-source and the tools of their builds.
 PACKAGES="$PACKAGES dpkg-dev debian-archive-keyring make"

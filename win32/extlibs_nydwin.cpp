@@ -4,15 +4,18 @@
 #include "adp_natives.h"
 #include "mp3_natives.h"
 #include "ogg_natives.h"
+#include "qgl.h"
 #include "sndt_natives.h"
 #include "win_bitmap_natives.h"
 #include "win_camera.h"
 #include "win_exec.h"
 #include "win_sql.h"
+#include "win_window.h"
 #include "winutil.h"
 
 extern const ExtLib nyd_extlibs[] = {
     {nydbitmapInit, nydbitmapRelease, false},
+    {nydwindowInit, nydwindowRelease, true},
     {sqlInit, sqlRelease, false},
     {execInit, execRelease, false},
     {camInit, camRelease, false},
@@ -20,5 +23,6 @@ extern const ExtLib nyd_extlibs[] = {
     {nydmp3Init, nydmp3Release, false},
     {nydadpInit, nydadpRelease, false},
     {nydsndtInit, nydsndtRelease, false},
+    {nydglInit, nydglRelease, false},
     {nullptr, nullptr, false},
 };
