@@ -14,7 +14,7 @@ extern const ExtLib nyd_extlibs[];
 
 namespace {
 // Whether a handler or a window may still call back into the machine.
-bool alive(Memory* m) { return !m->stopped && m->winutil->getwinhook()->entries; }
+bool alive(Memory* m) { return !m->stopped && m->winutil->getwinhook()->pending(); }
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR cmdline, int) {
