@@ -10,6 +10,9 @@ PACKAGES="$PACKAGES libx11-dev libxext-dev libgl-dev libglu1-mesa-dev libxtst-de
 # nydwin, cross-compiled with mingw-w64 and tested under wine (wine runs
 # 64-bit programs itself; googletest is built from /usr/src/googletest).
 PACKAGES="$PACKAGES g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine libz-mingw-w64-dev"
+# nydwin's sound tests: ALSA's library and configuration, whose file and
+# null devices stand in for a sound card (tests/win/sound_test.py).
+PACKAGES="$PACKAGES libasound2 libasound2-data"
 # The peers of the whole-program benchmarks, only for `make bench`.
 [ "$1" = bench ] && PACKAGES="$PACKAGES lua5.4 ocaml-nox"
 missing=""
