@@ -13,7 +13,7 @@
 extern const ExtLib nyd_extlibs[];
 
 namespace {
-// Whether a handler or a window may still call back into the machine.
+// Whether an open device or a handler may still call back into the machine.
 bool alive(Memory* m) { return !m->stopped && m->winutil->getwinhook()->pending(); }
 }  // namespace
 
