@@ -10,7 +10,7 @@ typedef int (*NATIVE)(void* context);
 
 // Slots of the callback block.
 constexpr int AUDIO_CBDATA = 0;    // fun[I]S: buffer index -> its bytes
-constexpr int AUDIO_CBCLOSE = 1;   // fun[]I: stored, never called by the Unix outputs
+constexpr int AUDIO_CBCLOSE = 1;   // fun[]I: only the Windows output calls it
 constexpr int AUDIO_CBRECORD = 2;  // fun[S I]I: only the recording build uses it
 constexpr int AUDIO_CBSLOTS = 3;
 
@@ -28,11 +28,29 @@ int audiocbset(Memory* m, uint32_t block, int slot);
 // and must use the result before the next allocation.
 int audiocbdata(Memory* m, uint32_t block, int arg, uint32_t* result);
 
+// The refill rules of a play buffer, given the data callback's result: nil
+// gives silence, a shorter string is followed by silence, a longer one is
+// cut to the buffer.
+void audiocbcopy(uint32_t result, char* buffer, int size, char silence);
+
+// Runs the close callback, when there is one. 0 or the code of a failed
+// push or run, with the stack as it was; the result is dropped.
+int audiocbclose(Memory* m, uint32_t block);
+
+// Runs the record callback with (bytes, index), when there is one. 0 or
+// the code of a failed push or run, with the stack as it was.
+int audiocbrecord(Memory* m, uint32_t block, const char* bytes, int size, int index);
+
 // The sound natives table, the same on every build; each output gives its
 // own functions in table order (soundPlayStart, soundPlayStop,
 // soundPlayCbData, soundPlayCbClose, soundPlayVolume) and its object as
 // context. The code of the registration.
 constexpr int AUDIO_NATIVES = 5;
 int audioregister(Memory* m, const NATIVE functions[AUDIO_NATIVES], void* context);
+
+// The table of a build that also records: the playback natives with
+// soundRecCbData, soundRecStart and soundRecStop before soundPlayVolume.
+constexpr int AUDIO_RECNATIVES = 8;
+int audioregisterrec(Memory* m, const NATIVE functions[AUDIO_RECNATIVES], void* context);
 
 #endif

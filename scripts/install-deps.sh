@@ -21,6 +21,9 @@ PACKAGES="$PACKAGES libgl1 libgl1-mesa-dri"
 # Its codec libraries, cross-built from Debian's source packages
 # (scripts/mingw-libs.sh): dpkg-source and the tools of their builds.
 PACKAGES="$PACKAGES dpkg-dev debian-archive-keyring make"
+# nydwin's sound tests: ALSA's library and configuration, whose file and
+# null devices stand in for a sound card (tests/win/sound_test.py).
+PACKAGES="$PACKAGES libasound2 libasound2-data"
 # The peers of the whole-program benchmarks, only for `make bench`.
 [ "$1" = bench ] && PACKAGES="$PACKAGES lua5.4 ocaml-nox"
 missing=""

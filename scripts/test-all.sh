@@ -37,7 +37,7 @@ ninja -C build/tsan -j "$JOBS" mac_tests nydmac
 if ! TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -j "$JOBS" --output-on-failure -R '^mac'; then status=1; fi
 echo "==== windows"
 WINEPREFIX_DIR=$PWD/build/wineprefix
-trap 'scripts/wine-stop.sh "$WINEPREFIX_DIR"' EXIT
+trap 'scripts/wine-stop.sh "$WINEPREFIX_DIR"; scripts/wine-stop.sh "$WINEPREFIX_DIR-sound"' EXIT
 configure build/win -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DNYD_WINEPREFIX="$WINEPREFIX_DIR"
 configure build/winstress -DCMAKE_BUILD_TYPE=Release -DNYD_GC_STRESS=ON \

@@ -6,6 +6,7 @@
 #include "ogg_natives.h"
 #include "qgl.h"
 #include "sndt_natives.h"
+#include "win_audio.h"
 #include "win_bitmap_natives.h"
 #include "win_camera.h"
 #include "win_exec.h"
@@ -17,6 +18,7 @@ extern const ExtLib nyd_extlibs[] = {
     {nydbitmapInit, nydbitmapRelease, false},
     {nydwindowInit, nydwindowRelease, true},
     {sqlInit, sqlRelease, false},
+    {nydsoundInit, nydsoundRelease, false},
     {execInit, execRelease, false},
     {camInit, camRelease, false},
     {nydoggInit, nydoggRelease, false},

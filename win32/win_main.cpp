@@ -15,11 +15,13 @@
 extern const ExtLib nyd_extlibs[];
 
 namespace {
-// Whether a handler may still call back into the machine: the libraries
-// register their handlers once at start, so what counts is a resource of
-// theirs still registered (a timer, a socket, a capture...).
+// Whether anything may still call back into the machine: a resource of a
+// library still registered as an external root (a timer, a socket, a
+// window, a capture...), or an open sound device, which still sends its
+// fixed system messages. The handlers alone, registered once at start, keep
+// nothing waiting.
 bool alive(Memory* m) {
-  return !m->stopped && m->winutil->getwinhook()->entries && !m->util->extroots->empty();
+  return !m->stopped && (!m->util->extroots->empty() || m->winutil->getwinhook()->busy > 0);
 }
 }  // namespace
 

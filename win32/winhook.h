@@ -27,6 +27,9 @@ class Winhook {
   Memory* m = nullptr;
   WinhookMsg* entries = nullptr;  // newest first
   int nextmsg = FIRSTMSG;
+  // Open devices that will still send their fixed system messages (the
+  // sound devices); their handlers alone keep nothing waiting.
+  int busy = 0;
 
   explicit Winhook(uintptr_t instance);
   ~Winhook();
@@ -47,6 +50,9 @@ class Winhook {
   // Calls the handlers of msg newest first; the first non-zero result,
   // else 0.
   int msg_doevents(int msg, uintptr_t wparam, intptr_t lparam);
+  // Whether a message may still come: an open device, or a handler of a
+  // number handed out here.
+  bool pending() const;
 };
 
 #endif

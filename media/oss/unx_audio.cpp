@@ -129,18 +129,7 @@ int Audio::OutFillBuffer(int i) {
   // The callback may have stopped or restarted the output: the buffer it
   // was asked for is then gone.
   if (generation != ringgeneration || !buffers || i >= nbuffers) return 0;
-  if (result == NIL) {
-    silence(i);
-    return 0;
-  }
-  uint32_t s = VALTOPNT(result);
-  int len = static_cast<int>(STRLEN(s));
-  if (len < buffersize) {
-    silence(i);
-    memcpy(buffers[i], STRSTART(s), static_cast<size_t>(len));
-  } else {
-    memcpy(buffers[i], STRSTART(s), static_cast<size_t>(buffersize));
-  }
+  audiocbcopy(result, buffers[i], buffersize, bits == 8 ? '\x80' : 0);
   return 0;
 }
 
