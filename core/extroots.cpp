@@ -20,6 +20,8 @@ void Extroots::stop() {
   table = 0;  // freed by the collections that follow the stop
 }
 
+bool Extroots::any() const { return table && TABGET(table, EXTROOTS_ALL) != NIL; }
+
 int Extroots::bucket(int kind, uint32_t key) {
   uint32_t a = key + 16u * static_cast<uint32_t>(kind);
   return static_cast<int>(((a & 255) + ((a >> 8) & 255) + ((a >> 16) & 255) + (a >> 24)) & 255);

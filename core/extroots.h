@@ -51,6 +51,9 @@ class Extroots {
   // Kills every resource, newest first, then unroots the table.
   void stop();
 
+  // Whether any resource is registered.
+  bool any() const;
+
   // A new kind, to keep the keys of different libraries apart.
   int getavailableid() { return nextkind++; }
 

@@ -2,9 +2,11 @@
 // sockets, sound, processes, camera, Ogg, MP3, ADPCM, SoundTouch, OpenGL.
 // Each joins here, in its place, once it has its Windows half.
 #include "adp_natives.h"
+#include "unx_timer.h"
 #include "winutil.h"
 
 extern const ExtLib nyd_extlibs[] = {
+    {timerInit, timerRelease, false},
     {nydadpInit, nydadpRelease, false},
     {nullptr, nullptr, false},
 };

@@ -3,8 +3,10 @@
 // exitandkill); nothing posts WM_QUIT.
 #include <windows.h>
 
+#include "extroots.h"
 #include "memory.h"
 #include "unx_host.h"
+#include "util.h"
 #include "win_console.h"
 #include "win_startup.h"
 #include "winhook.h"
@@ -13,8 +15,11 @@
 extern const ExtLib nyd_extlibs[];
 
 namespace {
-// Whether a handler or a window may still call back into the machine.
-bool alive(Memory* m) { return !m->stopped && m->winutil->getwinhook()->entries; }
+// Whether anything may still call back into the machine: every event source
+// of the language (a running timer, an open socket, a window) is an
+// external root while it lives, as it is a descriptor or timer of the Unix
+// builds' event loop.
+bool alive(Memory* m) { return !m->stopped && m->util->extroots->any(); }
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR cmdline, int) {
