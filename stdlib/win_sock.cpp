@@ -442,12 +442,13 @@ int sockets_accepted(Sockets* s, uint32_t server, int fd, int port, uint32_t add
   return runcallback(m);
 }
 
-int sockets_readable(Sockets* s, uint32_t conn, int fd) {
+int sockets_readable(Sockets* s, uint32_t conn, int fd, int* got, bool tellend) {
   Memory* m = s->m;
   char buf[SOCK_RECVMAX];
   int n = sockhost_recv(fd, buf, SOCK_RECVMAX);
+  if (got) *got = n;
   // Nothing there after all (a stale notice): nothing to tell.
-  if (n == SOCKHOST_WOULDBLOCK) return 0;
+  if (n == SOCKHOST_WOULDBLOCK || (n == 0 && !tellend)) return 0;
   if (TABGET(VALTOPNT(conn), TCP_READ) == NIL) return 0;
   if (m->push(conn)) return 1;
   if (n >= 0 ? m->pushbinary(buf, n) : m->push(NIL)) return 1;

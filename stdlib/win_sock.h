@@ -94,8 +94,11 @@ void sockevents_closed(Sockets* s, int fd);
 uint32_t sockets_find(Sockets* s, int kind, int fd);
 // A connection that the server accepted: given to its accept callback.
 int sockets_accepted(Sockets* s, uint32_t server, int fd, int port, uint32_t addr);
-// Data, the end of the stream or a failed receive on a connection.
-int sockets_readable(Sockets* s, uint32_t conn, int fd);
+// Data, the end of the stream or a failed receive on a connection; the
+// receive's result in *got when asked (SOCKHOST_WOULDBLOCK included). With
+// tellend false the end of the stream calls nothing (another notice tells
+// it).
+int sockets_readable(Sockets* s, uint32_t conn, int fd, int* got = nullptr, bool tellend = true);
 // The connection can take more (or is established).
 int sockets_writable(Sockets* s, uint32_t conn);
 // The connection failed: the read callback hears nil.

@@ -41,8 +41,18 @@ int tcpEvent(void* obj, int, uintptr_t wparam, intptr_t lparam) {
   if (WSAGETSELECTERROR(lparam)) return sockets_failed(s, conn);
   int event = WSAGETSELECTEVENT(lparam);
   if (event == FD_WRITE) return sockets_writable(s, conn);
-  if (event == FD_READ || event == FD_CLOSE) return sockets_readable(s, conn, fd);
-  return 0;
+  // The end of the stream is told once, by FD_CLOSE: a read notice that
+  // finds it (wine sends them at the end too) calls nothing.
+  if (event == FD_READ) return sockets_readable(s, conn, fd, nullptr, false);
+  if (event != FD_CLOSE) return 0;
+  // FD_CLOSE may come while bytes still wait: read on until the receive
+  // gives the end, or the program would never hear it.
+  int got = 0;
+  int k = sockets_readable(s, conn, fd, &got);
+  if (got > 0 && sockets_find(s, s->tcpkind, fd) != NIL)
+    if (Winhook* hook = hookof(s)) PostMessageA(reinterpret_cast<HWND>(hook->gethwnd()), static_cast<UINT>(s->tcpmsg),
+                                                static_cast<WPARAM>(fd), FD_CLOSE);
+  return k;
 }
 
 int udpEvent(void* obj, int, uintptr_t wparam, intptr_t lparam) {

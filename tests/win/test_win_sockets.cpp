@@ -141,6 +141,54 @@ TEST_F(WinSockets, ANoticeWithNothingToReadCallsNothing) {
   closesocket(l);
 }
 
+// The end of the stream noticed while bytes still wait: they are read on,
+// and the end is heard once, after them.
+TEST_F(WinSockets, TheEndComesOnceAfterTheLastBytes) {
+  int p;
+  SOCKET l = rawlisten(&p);
+  uint32_t conn = callnative("tcpOpen", {S(std::to_string(p))});
+  ASSERT_NE(NIL, conn);
+  EXPECT_EQ(conn, call("tcpCbRead", {conn, callback()}));
+  int fd = _tcpGetSocket(conn);
+  SOCKET peer = accept(l, nullptr, nullptr);
+  ASSERT_NE(INVALID_SOCKET, peer);
+  std::string data(10000, 'x');
+  for (size_t i = 0; i < data.size(); i++) data[i] = static_cast<char>('a' + i % 26);
+  ASSERT_EQ(static_cast<int>(data.size()), send(peer, data.data(), static_cast<int>(data.size()), 0));
+  Sleep(100);
+  // The notice of the end before the bytes are read.
+  heard.clear();
+  SendMessageA(hwnd(), static_cast<UINT>(sockets()->tcpmsg), static_cast<WPARAM>(fd), FD_CLOSE);
+  ASSERT_EQ(1u, heard.size());
+  EXPECT_EQ(4096u, heard[0].size());
+  size_t total = 0;
+  pump(3000, [&] {
+    total = 0;
+    for (const std::string& h : heard) total += h.size();
+    return total == data.size();
+  });
+  pump(200);
+  EXPECT_EQ(data.size(), total);
+  // The real end, told once.
+  closesocket(peer);
+  pump(3000, [&] { return !heard.empty() && heard.back().empty(); });
+  pump(300);
+  std::string all;
+  int ends = 0;
+  for (const std::string& h : heard) {
+    ends += h.empty();
+    if (!h.empty()) {
+      EXPECT_EQ(0, ends) << "bytes after the end";
+    }
+    all += h;
+  }
+  EXPECT_EQ(1, ends);
+  EXPECT_EQ(data, all);
+  EXPECT_EQ(conn, call("tcpClose", {conn}));
+  m->drop(1);
+  closesocket(l);
+}
+
 // A datagram notice with an error is consumed without a call.
 TEST_F(WinSockets, DatagramErrorsAreConsumed) {
   uint32_t u = callnative("udpCreate", {S("127.0.0.1:0"), NIL});
