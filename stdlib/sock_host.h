@@ -1,11 +1,16 @@
 // The host calls of the sockets library: IPv4 TCP and UDP sockets, always
-// non-blocking once made. A build for another platform replaces
-// unx_sockhost.cpp. Addresses are IPv4 words in network byte order, ports
+// non-blocking once made. The Windows build replaces unx_sockhost.cpp with
+// win32/win_sockhost.cpp. Addresses are IPv4 words in network byte order, ports
 // in host order.
 #ifndef NYD_SOCK_HOST_H
 #define NYD_SOCK_HOST_H
 
 #include <cstdint>
+
+// The socket layer, started once by the library's init (0, or -1 when it
+// cannot be) and cleaned up once by its release.
+int sockhost_startup();
+void sockhost_cleanup();
 
 // A new socket, or -1.
 int sockhost_tcp();
@@ -14,6 +19,10 @@ int sockhost_udp();
 // 0 or -1.
 int sockhost_nonblock(int fd);
 int sockhost_reuseaddr(int fd);
+// A server's address option, before its bind: the address may be taken
+// again while old connections linger, but never while another server
+// listens on it.
+int sockhost_serveraddr(int fd);
 int sockhost_broadcast(int fd);
 int sockhost_bind(int fd, uint32_t addr, int port);
 int sockhost_listen(int fd, int backlog);
@@ -41,14 +50,16 @@ int sockhost_sndbuf(int fd, int* size);
 // The socket's pending error (0 when none), which reading clears.
 int sockhost_error(int fd);
 
-// Bytes received (0 at the end of the stream), or -1.
+// Bytes received (0 at the end of the stream), SOCKHOST_WOULDBLOCK where
+// the platform tells that nothing is there yet, or -1.
+constexpr int SOCKHOST_WOULDBLOCK = -2;
 int sockhost_recv(int fd, char* buf, int n);
 // Bytes sent, SOCKHOST_WOULDBLOCK when the socket can take nothing now, or
 // -1 on failure.
-constexpr int SOCKHOST_WOULDBLOCK = -2;
 int sockhost_send(int fd, const char* bytes, int n);
 
-// One datagram (cut to n bytes) and its sender, or -1.
+// One datagram (cut to n bytes) and its sender, SOCKHOST_WOULDBLOCK where
+// the platform tells that none is there, or -1.
 int sockhost_recvfrom(int fd, char* buf, int n, uint32_t* addr, int* port);
 // Bytes sent, or -1.
 int sockhost_sendto(int fd, const char* bytes, int n, uint32_t addr, int port);

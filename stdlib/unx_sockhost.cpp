@@ -24,6 +24,9 @@ static struct sockaddr_in sockaddrof(uint32_t addr, int port) {
   return sa;
 }
 
+int sockhost_startup() { return 0; }
+void sockhost_cleanup() {}
+
 int sockhost_tcp() { return socket(AF_INET, SOCK_STREAM, 0); }
 int sockhost_udp() { return socket(AF_INET, SOCK_DGRAM, 0); }
 
@@ -39,6 +42,8 @@ static int setflag(int fd, int option) {
 
 int sockhost_reuseaddr(int fd) { return setflag(fd, SO_REUSEADDR); }
 int sockhost_broadcast(int fd) { return setflag(fd, SO_BROADCAST); }
+// Here a second server on a port in use fails at its bind all the same.
+int sockhost_serveraddr(int fd) { return setflag(fd, SO_REUSEADDR); }
 
 int sockhost_bind(int fd, uint32_t addr, int port) {
   struct sockaddr_in sa = sockaddrof(addr, port);

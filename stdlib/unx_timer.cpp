@@ -1,19 +1,15 @@
-// Timers on the event loop. A running timer value is an external root keyed
-// by its event-loop id, so it lives (and keeps the process alive) until it
-// is stopped, whether or not the program still holds it.
+// The timer natives. A running timer value is an external root keyed by
+// its timer id, so it lives (and keeps the process alive) until it is
+// stopped, whether or not the program still holds it.
 #include "unx_timer.h"
 
 #include "compiler.h"
 #include "extroots.h"
 #include "interpreter.h"
 #include "stdlib_native.h"
-#include "unx_hook.h"
 #include "util.h"
-#include "winutil.h"
 
 namespace {
-
-Unxhook* loopof(Memory* m) { return m->winutil ? m->winutil->getunxhook() : nullptr; }
 
 // timerStart ms callback.
 int timerStart(void* context) {
@@ -21,14 +17,13 @@ int timerStart(void* context) {
   Memory* m = t->m;
   uint32_t ms = m->get(1);
   int period = ms == NIL ? 0 : VALTOINT(ms);
-  Unxhook* loop = loopof(m);
-  int id = period > 0 && loop ? loop->timer_create(period, t, ClockCB) : -1;
+  int id = period > 0 ? t->timer_create(period, t, ClockCB) : -1;
   if (id < 0) return natresult(m, 2, NIL);
   m->stackset(m->getslot(1), INTTOVAL(id));
   int k = m->deftab(2);
   if (!k) k = m->util->extroots->registerextroot(t->timerkind, static_cast<uint32_t>(id), NIL, _timerKill, t);
   // Nothing may fire for a value that does not exist.
-  if (k) loop->timer_delete(id);
+  if (k) t->timer_delete(id);
   return k;
 }
 
@@ -49,6 +44,7 @@ const char* const timertype[] = {"Timer", "fun[I fun[Timer]I]Timer", "fun[Timer]
 int Timer::init(Memory* mem) {
   m = mem;
   timerkind = m->util->extroots->getavailableid();
+  if (int k = hostinit()) return k;
   return m->util->compiler->addnative(3, timername, timerval, timercode, timertype, this);
 }
 
@@ -67,7 +63,7 @@ int _timerKill(void* timer, uint32_t value, int) {
   uint32_t v = VALTOPNT(value);
   uint32_t id = TABGET(v, TIMER_ID);
   if (id == NIL) return 0;
-  if (Unxhook* loop = loopof(t->m)) loop->timer_delete(VALTOINT(id));
+  t->timer_delete(VALTOINT(id));
   t->m->util->extroots->removeextroot(t->timerkind, static_cast<uint32_t>(VALTOINT(id)));
   t->m->tabset(v, TIMER_ID, NIL);
   return 0;

@@ -1,12 +1,11 @@
-// TCP and UDP sockets on the event loop.
+// The socket natives and the events they share on every platform.
 //
 // Every open socket value is an external root keyed by its descriptor, so
 // the value (and the program's callbacks in it) lives until the program
-// closes it; nothing closes a socket by itself. The host calls live in
-// sock_host.h.
+// closes it; nothing closes a socket by itself. The socket calls live in
+// sock_host.h, the way sockets are watched in the platform's part.
 #include "win_sock.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,13 +16,10 @@
 #include "sock_host.h"
 #include "stdlib_native.h"
 #include "terminal.h"
-#include "unx_hook.h"
 #include "util.h"
-#include "winutil.h"
 
 namespace {
 
-Unxhook* loopof(Memory* m) { return m->winutil ? m->winutil->getunxhook() : nullptr; }
 Extroots* rootsof(Memory* m) { return m->util->extroots; }
 
 const char* cstr(uint32_t w) { return STRSTART(VALTOPNT(w)); }
@@ -62,15 +58,14 @@ int setinfo(Memory* m, int fd, int port, uint32_t addr) {
   return 0;
 }
 
-// Roots the value on the stack top and watches its socket. A socket the
-// loop cannot watch (descriptor too high, table full) would never be
-// served: it is closed at once and the value on the stack becomes nil.
-int rootandwatch(Sockets* s, int kind, int fd, EXTROOTCB kill, FDCALLBACK event, int flags) {
+// Roots the value on the stack top and watches its socket. A socket that
+// cannot be watched (on Unix: descriptor too high, table full) would never
+// be served: it is closed at once and the value on the stack becomes nil.
+int rootandwatch(Sockets* s, int kind, int fd, EXTROOTCB kill, int sort) {
   Memory* m = s->m;
   int k = rootsof(m)->registerextroot(kind, static_cast<uint32_t>(fd), NIL, kill, s);
   if (k) return k;
-  Unxhook* loop = loopof(m);
-  if (!loop || loop->fd_create(fd, s, event, flags)) {
+  if (sockevents_watch(s, fd, sort)) {
     kill(s, m->get(0), 0);
     m->stackset(m->getslot(0), NIL);
   }
@@ -83,7 +78,7 @@ int pushconnection(Sockets* s, int fd, int port, uint32_t addr) {
   Memory* m = s->m;
   int k;
   if ((k = m->pushmallocClear(3)) || (k = setinfo(m, fd, port, addr))) return k;
-  return rootandwatch(s, s->tcpkind, fd, _tcpKill, tcpEvent, UNX_READ | UNX_WRITE);
+  return rootandwatch(s, s->tcpkind, fd, _tcpKill, SOCK_TCP);
 }
 
 // Runs the function on the stack top with its arguments below it and drops
@@ -105,8 +100,11 @@ int tcpserverCreate(void* context) {
   bindaddr(cstr(address), &addr, &port);
   int fd = sockhost_tcp();
   if (fd < 0) return natresult(m, 2, NIL);
-  sockhost_reuseaddr(fd);
-  sockhost_nonblock(fd);
+  sockhost_serveraddr(fd);
+  if (sockevents_prepare(s, fd, SOCK_SERVER)) {
+    sockhost_close(fd);
+    return natresult(m, 2, NIL);
+  }
   if (sockhost_bind(fd, addr, port)) {
     m->term->printf(2, "Sockets : Tcp port %d on %x busy\n", port, addr);
     sockhost_close(fd);
@@ -121,7 +119,7 @@ int tcpserverCreate(void* context) {
   m->stackset(m->getslot(1), NIL);
   int k;
   if ((k = m->deftab(2)) || (k = setinfo(m, fd, port, addr))) return k;
-  return rootandwatch(s, s->serverkind, fd, _tcpserverKill, tcpserverEvent, UNX_READ);
+  return rootandwatch(s, s->serverkind, fd, _tcpserverKill, SOCK_SERVER);
 }
 
 int tcpOpen(void* context) {
@@ -134,8 +132,7 @@ int tcpOpen(void* context) {
   openaddr(cstr(address), &addr, &port);
   int fd = sockhost_tcp();
   if (fd < 0) return natresult(m, 1, NIL);
-  sockhost_nonblock(fd);
-  if (sockhost_connect(fd, addr, port)) {
+  if (sockevents_prepare(s, fd, SOCK_TCP) || sockhost_connect(fd, addr, port)) {
     sockhost_close(fd);
     return natresult(m, 1, NIL);
   }
@@ -153,7 +150,10 @@ int udpCreate(void* context) {
   if (address != NIL) bindaddr(cstr(address), &addr, &port);
   int fd = sockhost_udp();
   if (fd < 0) return natresult(m, 2, NIL);
-  sockhost_nonblock(fd);
+  if (sockevents_prepare(s, fd, SOCK_UDP)) {
+    sockhost_close(fd);
+    return natresult(m, 2, NIL);
+  }
   if (port && sockhost_bind(fd, addr, port)) {
     m->term->printf(2, "Sockets : Udp port %d on %x busy\n", port, addr);
     sockhost_close(fd);
@@ -165,7 +165,7 @@ int udpCreate(void* context) {
   m->stackset(m->getslot(1), NIL);
   int k;
   if ((k = m->deftab(2)) || (k = setinfo(m, fd, port, addr))) return k;
-  return rootandwatch(s, s->udpkind, fd, _udpKill, udpEvent, UNX_READ);
+  return rootandwatch(s, s->udpkind, fd, _udpKill, SOCK_UDP);
 }
 
 // tcpClose, tcpserverDestroy, udpDestroy: the value stays as the result.
@@ -195,7 +195,8 @@ int tcpCbRead(void* context) { return setcallback<TCP_READ>(context); }
 int tcpCbWrite(void* context) { return setcallback<TCP_WRITE>(context); }
 
 int tcpSend(void* context) {
-  Memory* m = static_cast<Sockets*>(context)->m;
+  Sockets* s = static_cast<Sockets*>(context);
+  Memory* m = s->m;
   uint32_t startw = m->get(0);
   uint32_t str = m->get(1);
   uint32_t conn = m->get(2);
@@ -208,8 +209,7 @@ int tcpSend(void* context) {
   if (sent == -1) return natresult(m, 3, NIL);
   if (sent == SOCKHOST_WOULDBLOCK) sent = 0;
   // The write callback says when the socket can take the rest.
-  if (sent < len - start)
-    if (Unxhook* loop = loopof(m)) loop->fd_update(fd, UNX_READ | UNX_WRITE);
+  if (sent < len - start) sockevents_wantwrite(s, fd);
   return natresult(m, 3, INTTOVAL(start + sent));
 }
 
@@ -348,12 +348,8 @@ int killsocket(Sockets* s, uint32_t value, int kind, const char* trace) {
   if (fd) {
     sockhost_close(fd);
     rootsof(m)->removeextroot(kind, static_cast<uint32_t>(fd));
-    if (Unxhook* loop = loopof(m)) loop->fd_delete(fd);
     m->tabset(VALTOPNT(value), SOCK_INFO, NIL);
-    // The number may come back for another socket: it must not be resumed
-    // as a server.
-    s->paused.erase(std::remove(s->paused.begin(), s->paused.end(), fd), s->paused.end());
-    s->resume();
+    sockevents_closed(s, fd);
   }
   return 0;
 }
@@ -368,30 +364,14 @@ int Sockets::init(Memory* mem) {
   serverkind = x->getavailableid();
   tcpkind = x->getavailableid();
   udpkind = x->getavailableid();
-  reserve = sockhost_reserve();
+  if (int k = sockevents_init(this)) return k;
   return m->util->compiler->addnative(SOCKETS_ENTRIES, socketsname, socketsval, socketscode, socketstype, this);
 }
 
-Sockets::~Sockets() {
-  if (reserve >= 0) sockhost_close(reserve);
-}
-
-void Sockets::starve(int server) {
-  if (!starved) m->term->printf(2, "Sockets : out of descriptors, socket %d cannot accept\n", server);
-  starved = true;
-  if (reserve < 0) reserve = sockhost_reserve();
-  if (!sockhost_shed(server, &reserve)) return;
-  Unxhook* loop = loopof(m);
-  if (loop && !loop->fd_update(server, 0)) paused.push_back(server);
-}
-
-void Sockets::resume() {
-  if (Unxhook* loop = loopof(m))
-    for (int fd : paused) loop->fd_update(fd, UNX_READ);
-  paused.clear();
-}
+Sockets::~Sockets() { sockevents_release(this); }
 
 int socketsInit(void*, Memory* m, void** obj) {
+  if (sockhost_startup()) return -1;
   Sockets* s = new Sockets();
   int k = s->init(m);
   if (!k) *obj = s;
@@ -399,7 +379,11 @@ int socketsInit(void*, Memory* m, void** obj) {
   return k;
 }
 
-void socketsRelease(void* obj) { delete static_cast<Sockets*>(obj); }
+// Also after a failed init: the socket layer is left as it was found.
+void socketsRelease(void* obj) {
+  delete static_cast<Sockets*>(obj);
+  sockhost_cleanup();
+}
 
 // ---- info blocks ----
 
@@ -431,61 +415,40 @@ int _udpKill(void* sockets, uint32_t value, int) {
 
 // ---- events ----
 
-int tcpserverEvent(int fd, void* sockets, int) {
-  Sockets* s = static_cast<Sockets*>(sockets);
+uint32_t sockets_find(Sockets* s, int kind, int fd) {
+  uint32_t v = rootsof(s->m)->searchextroot(kind, static_cast<uint32_t>(fd));
+  return v == NIL || TABGET(VALTOPNT(v), SOCK_INFO) == NIL ? NIL : v;
+}
+
+int sockets_accepted(Sockets* s, uint32_t server, int fd, int port, uint32_t addr) {
   Memory* m = s->m;
-  uint32_t server = rootsof(m)->searchextroot(s->serverkind, static_cast<uint32_t>(fd));
-  if (server == NIL || TABGET(VALTOPNT(server), SOCK_INFO) == NIL) return 0;
-  uint32_t addr;
-  int port;
-  int ns = sockhost_accept(fd, &addr, &port);
-  if (ns == SOCKHOST_NOFD) s->starve(fd);
-  if (ns < 0) return 1;
-  s->starved = false;
-  if (s->reserve < 0) s->reserve = sockhost_reserve();
-  sockhost_nonblock(ns);
+  if (sockevents_prepare(s, fd, SOCK_TCP)) {
+    sockhost_close(fd);
+    return 1;
+  }
   // Without an accept callback nobody could ever serve or close the
   // connection: refuse it rather than stop the machine.
   if (TABGET(VALTOPNT(server), SERVER_ACCEPT) == NIL) {
-    sockhost_close(ns);
-    return 0;
+    sockhost_close(fd);
+    return 1;
   }
-  if (m->push(server) || pushconnection(s, ns, port, addr)) return 1;
-  if (m->get(0) == NIL) {  // the loop could not watch it: dropped
+  if (m->push(server) || pushconnection(s, fd, port, addr)) return 1;
+  if (m->get(0) == NIL) {  // it could not be watched: dropped
     m->drop(2);
     return 1;
   }
-  int size;
-  int res = sockhost_sndbuf(ns, &size);
-  m->term->printf(4, "Sockets : SNDBUF=%d (res=%d)\n", size, res);
+  sockevents_accepted(s, fd);
   if (m->push(TABGET(VALTOPNT(m->get(1)), SERVER_ACCEPT))) return 1;
   return runcallback(m);
 }
 
-int tcpEvent(int fd, void* sockets, int event) {
-  Sockets* s = static_cast<Sockets*>(sockets);
+int sockets_readable(Sockets* s, uint32_t conn, int fd, int* got, bool tellend) {
   Memory* m = s->m;
-  uint32_t conn = rootsof(m)->searchextroot(s->tcpkind, static_cast<uint32_t>(fd));
-  if (conn == NIL || TABGET(VALTOPNT(conn), SOCK_INFO) == NIL) return 0;
-  if (event == UNX_WRITE) {
-    if (Unxhook* loop = loopof(m)) loop->fd_update(fd, UNX_READ);
-    // A connection that failed after tcpOpen may first show as writable:
-    // the program hears of it as a failed receive, never as a writable
-    // connection.
-    if (sockhost_error(fd)) {
-      uint32_t cb = TABGET(VALTOPNT(conn), TCP_READ);
-      if (cb == NIL) return 0;
-      if (m->push(conn) || m->push(NIL) || m->push(cb)) return 1;
-      return runcallback(m);
-    }
-    uint32_t cb = TABGET(VALTOPNT(conn), TCP_WRITE);
-    if (cb == NIL) return 0;
-    if (m->push(conn) || m->push(cb)) return 1;
-    return runcallback(m);
-  }
-  if (event != UNX_READ) return 0;
   char buf[SOCK_RECVMAX];
   int n = sockhost_recv(fd, buf, SOCK_RECVMAX);
+  if (got) *got = n;
+  // Nothing there after all (a stale notice): nothing to tell.
+  if (n == SOCKHOST_WOULDBLOCK || (n == 0 && !tellend)) return 0;
   if (TABGET(VALTOPNT(conn), TCP_READ) == NIL) return 0;
   if (m->push(conn)) return 1;
   if (n >= 0 ? m->pushbinary(buf, n) : m->push(NIL)) return 1;
@@ -493,15 +456,29 @@ int tcpEvent(int fd, void* sockets, int event) {
   return runcallback(m);
 }
 
-int udpEvent(int fd, void* sockets, int) {
-  Sockets* s = static_cast<Sockets*>(sockets);
+int sockets_writable(Sockets* s, uint32_t conn) {
   Memory* m = s->m;
-  uint32_t udp = rootsof(m)->searchextroot(s->udpkind, static_cast<uint32_t>(fd));
-  if (udp == NIL || TABGET(VALTOPNT(udp), SOCK_INFO) == NIL) return 0;
+  uint32_t cb = TABGET(VALTOPNT(conn), TCP_WRITE);
+  if (cb == NIL) return 0;
+  if (m->push(conn) || m->push(cb)) return 1;
+  return runcallback(m);
+}
+
+int sockets_failed(Sockets* s, uint32_t conn) {
+  Memory* m = s->m;
+  uint32_t cb = TABGET(VALTOPNT(conn), TCP_READ);
+  if (cb == NIL) return 0;
+  if (m->push(conn) || m->push(NIL) || m->push(cb)) return 1;
+  return runcallback(m);
+}
+
+int sockets_datagram(Sockets* s, uint32_t udp, int fd) {
+  Memory* m = s->m;
   char buf[SOCK_RECVMAX];
   uint32_t addr;
   int port;
   int n = sockhost_recvfrom(fd, buf, SOCK_RECVMAX, &addr, &port);
+  if (n == SOCKHOST_WOULDBLOCK) return 0;
   if (TABGET(VALTOPNT(udp), UDP_RECEIVE) == NIL) return 0;
   if (m->push(udp)) return 1;
   if (n >= 0 ? m->pushbinary(buf, n) : m->push(NIL)) return 1;

@@ -1,6 +1,9 @@
-// TCP and UDP sockets on the event loop: servers, connections and datagram
-// sockets over IPv4, never blocking; the program is called back when a
-// connection arrives, when data arrives and when a connection can take more.
+// TCP and UDP sockets: servers, connections and datagram sockets over IPv4,
+// never blocking; the program is called back when a connection arrives,
+// when data arrives and when a connection can take more. The natives are
+// shared; how sockets are watched is the platform's part: descriptors of
+// the event loop on Unix (unx_sockevents.cpp), window messages on Windows
+// (win32/win_sockevents.cpp).
 #ifndef NYD_WIN_SOCK_H
 #define NYD_WIN_SOCK_H
 
@@ -16,8 +19,13 @@ class Sockets {
   int serverkind = 0;  // extroot kinds of TcpServer, Tcp and Udp values
   int tcpkind = 0;
   int udpkind = 0;
+  // Windows: the notification window's messages of servers, connections
+  // and datagram sockets.
+  int servermsg = 0;
+  int tcpmsg = 0;
+  int udpmsg = 0;
 
-  // Out of descriptors, a server cannot accept and its pending connection
+  // Unix: out of descriptors, a server cannot accept and its pending connection
   // would keep it readable at every pass of the loop. The reserve
   // descriptor makes room to take that connection and close it; without
   // one the server is left unwatched (paused) until a socket of this
@@ -58,11 +66,45 @@ constexpr int SOCK_BACKLOG = 3;
 int socketsInit(void* arg, Memory* m, void** obj);
 void socketsRelease(void* obj);
 
-// Event-loop callbacks: (descriptor, the Sockets, 1 readable or 2 writable);
-// 1 when a language callback ran.
-int tcpserverEvent(int fd, void* sockets, int event);
-int tcpEvent(int fd, void* sockets, int event);
-int udpEvent(int fd, void* sockets, int event);
+// The platform's part.
+// The three sorts of socket.
+constexpr int SOCK_SERVER = 0;
+constexpr int SOCK_TCP = 1;
+constexpr int SOCK_UDP = 2;
+// After the kinds are taken: 0 or an error code.
+int sockevents_init(Sockets* s);
+void sockevents_release(Sockets* s);
+// A new socket, before it is bound or connected: non-blocking from now on,
+// its events asked for. 0, or -1 (the caller closes it).
+int sockevents_prepare(Sockets* s, int fd, int sort);
+// The socket's value has just been rooted: the socket is served from now
+// on. 0, or -1 when it cannot be (the caller closes it).
+int sockevents_watch(Sockets* s, int fd, int sort);
+// tcpSend could not send everything: the write callback is wanted when the
+// socket can take more.
+void sockevents_wantwrite(Sockets* s, int fd);
+// A new connection accepted by a server, before its callback runs.
+void sockevents_accepted(Sockets* s, int fd);
+// A socket has been closed.
+void sockevents_closed(Sockets* s, int fd);
+
+// The events, shared by the platforms' handlers; each answers 1 when a
+// language callback ran (or the event was consumed), else 0.
+// The value of a socket of that kind, nil when none or closed.
+uint32_t sockets_find(Sockets* s, int kind, int fd);
+// A connection that the server accepted: given to its accept callback.
+int sockets_accepted(Sockets* s, uint32_t server, int fd, int port, uint32_t addr);
+// Data, the end of the stream or a failed receive on a connection; the
+// receive's result in *got when asked (SOCKHOST_WOULDBLOCK included). With
+// tellend false the end of the stream calls nothing (another notice tells
+// it).
+int sockets_readable(Sockets* s, uint32_t conn, int fd, int* got = nullptr, bool tellend = true);
+// The connection can take more (or is established).
+int sockets_writable(Sockets* s, uint32_t conn);
+// The connection failed: the read callback hears nil.
+int sockets_failed(Sockets* s, uint32_t conn);
+// A datagram arrived.
+int sockets_datagram(Sockets* s, uint32_t udp, int fd);
 
 // Kill functions of the three values (also what the close natives call).
 int _tcpserverKill(void* sockets, uint32_t value, int flag);

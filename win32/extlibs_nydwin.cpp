@@ -6,18 +6,22 @@
 #include "ogg_natives.h"
 #include "qgl.h"
 #include "sndt_natives.h"
+#include "unx_timer.h"
 #include "win_audio.h"
 #include "win_bitmap_natives.h"
 #include "win_camera.h"
 #include "win_exec.h"
+#include "win_sock.h"
 #include "win_sql.h"
 #include "win_window.h"
 #include "winutil.h"
 
 extern const ExtLib nyd_extlibs[] = {
+    {timerInit, timerRelease, false},
     {nydbitmapInit, nydbitmapRelease, false},
     {nydwindowInit, nydwindowRelease, true},
     {sqlInit, sqlRelease, false},
+    {socketsInit, socketsRelease, false},
     {nydsoundInit, nydsoundRelease, false},
     {execInit, execRelease, false},
     {camInit, camRelease, false},

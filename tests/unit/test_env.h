@@ -6,8 +6,7 @@
 
 struct ExtLib;
 
-// The timer and socket libraries of the build, for the host I/O tests;
-// none yet on Windows.
+// The timer and socket libraries of the build, for the host I/O tests.
 const ExtLib* testenv_hostiolibraries();
 
 // Whether the tests run on a Unix build. A test of behaviour that only the

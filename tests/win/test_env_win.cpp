@@ -5,12 +5,15 @@
 #include <cstring>
 
 #include "test_env.h"
+#include "unx_timer.h"
+#include "win_sock.h"
 #include "winutil.h"
 
 const bool testenv_unix = false;
 
 const ExtLib* testenv_hostiolibraries() {
-  static const ExtLib libs[] = {{nullptr, nullptr, false}};
+  static const ExtLib libs[] = {
+      {timerInit, timerRelease, false}, {socketsInit, socketsRelease, false}, {nullptr, nullptr, false}};
   return libs;
 }
 
