@@ -53,9 +53,14 @@ apt_update() {
   touch "$APTDIR/updated"
 }
 # The lists are read again once a day; between times the versions come from
-# the lists already there, which keeps a restore from the cache fast.
+# the lists already there, which keeps a restore from the cache fast. Off
+# the network, yesterday's lists still find the prefix they built.
 if [ -z "$(find "$APTDIR" -maxdepth 1 -name updated -mmin -1440)" ]; then
-  apt_update
+  if [ -n "$(find "$APTDIR/lists" -maxdepth 1 -name '*Sources*')" ]; then
+    (apt_update) || log "keeping the lists of an earlier reading"
+  else
+    apt_update
+  fi
 fi
 
 # The newest version of each source package, in one reading of the lists:
