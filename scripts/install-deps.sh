@@ -10,6 +10,8 @@ PACKAGES="$PACKAGES libx11-dev libxext-dev libgl-dev libglu1-mesa-dev libxtst-de
 # nydwin, cross-compiled with mingw-w64 and tested under wine (wine runs
 # 64-bit programs itself; googletest is built from /usr/src/googletest).
 PACKAGES="$PACKAGES g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine libz-mingw-w64-dev"
+# wine's own fonts (Tahoma...), which the GDI font tests draw with.
+PACKAGES="$PACKAGES fonts-wine"
 # The peers of the whole-program benchmarks, only for `make bench`.
 [ "$1" = bench ] && PACKAGES="$PACKAGES lua5.4 ocaml-nox"
 missing=""

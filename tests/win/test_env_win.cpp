@@ -27,7 +27,8 @@ char* testenv_mkdtemp(char* pattern) {
   if (n < 6) return nullptr;
   for (unsigned tries = 0; tries < 1000; tries++) {
     char digits[7];
-    snprintf(digits, sizeof digits, "%06u", (GetTickCount() * 7919u + tries * 104729u + GetCurrentProcessId()) % 1000000u);
+    snprintf(digits, sizeof digits, "%06u",
+             static_cast<unsigned>((GetTickCount() * 7919u + tries * 104729u + GetCurrentProcessId()) % 1000000u));
     memcpy(pattern + n - 6, digits, 6);
     if (CreateDirectoryA(pattern, nullptr)) return pattern;
     if (GetLastError() != ERROR_ALREADY_EXISTS) return nullptr;
