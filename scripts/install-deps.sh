@@ -12,6 +12,11 @@ PACKAGES="$PACKAGES libx11-dev libxext-dev libgl-dev libglu1-mesa-dev libxtst-de
 PACKAGES="$PACKAGES g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine libz-mingw-w64-dev"
 # wine's own fonts (Tahoma...), which the GDI font tests draw with.
 PACKAGES="$PACKAGES fonts-wine"
+# What wine's X11 graphics driver loads at run time (the GUI tests run nydwin's
+# windows and WGL on Xvfb), which wine only recommends: its optional X
+# libraries, and Mesa's OpenGL for WGL.
+PACKAGES="$PACKAGES libxrandr2 libxi6 libxcursor1 libxfixes3 libxrender1 libxinerama1 libxcomposite1 libxxf86vm1"
+PACKAGES="$PACKAGES libgl1 libgl1-mesa-dri"
 # The peers of the whole-program benchmarks, only for `make bench`.
 [ "$1" = bench ] && PACKAGES="$PACKAGES lua5.4 ocaml-nox"
 missing=""

@@ -3,6 +3,10 @@
 # the private prefix PREFIX (made on first use, kept in the build tree),
 # with the null graphics driver, no debugger on a crash, and one persistent
 # wineserver; scripts/wine-stop.sh PREFIX ends that server.
+# NYD_WINEDRIVER=x11 makes a prefix with the X11 graphics driver instead
+# (windows and OpenGL on $DISPLAY), unmanaged: without a window manager a
+# managed window's DestroyWindow waits about 2 s for one. The driver is
+# chosen when the prefix is made; a prefix keeps it.
 export WINEPREFIX="$1"
 shift
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
@@ -11,7 +15,9 @@ mkdir -p "$WINEPREFIX"
   flock 9
   if [ ! -f "$WINEPREFIX/nyd-ready" ]; then
     wineboot -i </dev/null >/dev/null 2>&1 9>&-
-    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1 9>&-
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "${NYD_WINEDRIVER:-null}" /f \
+      </dev/null >/dev/null 2>&1 9>&-
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 9>&-
     # A crash would open wine's debugger and wait for ever.
     wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d false /f \
       </dev/null >/dev/null 2>&1 9>&-

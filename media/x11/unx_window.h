@@ -14,27 +14,13 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "window_value.h"
+
 class Memory;
 struct _XDisplay;
 struct _XGC;
 struct __GLXcontextRec;
 union _XEvent;
-
-// Window value slots.
-constexpr int WIN_INFO = 0;
-constexpr int WIN_CBCLICK = 1;
-constexpr int WIN_CBUNCLICK = 2;
-constexpr int WIN_CBMOUSEMOVE = 3;
-constexpr int WIN_CBPAINT = 4;
-constexpr int WIN_CBMOVE = 5;
-constexpr int WIN_CBSIZE = 6;
-constexpr int WIN_CBDESTROY = 7;
-constexpr int WIN_CBCLOSE = 8;
-constexpr int WIN_CBKEYDOWN = 9;
-constexpr int WIN_CBKEYUP = 10;
-constexpr int WIN_CBWHEEL = 11;
-constexpr int WIN_CBDCLICK = 12;
-constexpr int WIN_SLOTS = 13;
 
 // Info block words.
 constexpr int WINFO_DISPLAY = 0;
@@ -44,11 +30,6 @@ constexpr int WINFO_FLAGS = 3;
 constexpr int WINFO_FATHER = 4;
 constexpr int WINFO_GL = 5;
 constexpr int WINFO_WORDS = 6;
-
-// Creation flags.
-constexpr int WINDOW_RESIZE_FLAG = 1;
-constexpr int CHILD_BORDER_FLAG = 4;
-constexpr int WINDOW_GL_FLAG = 8;
 
 constexpr int DCLICK_MS = 500;
 

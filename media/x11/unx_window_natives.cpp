@@ -156,27 +156,6 @@ int windowDestroy(void* c) {
   return 0;
 }
 
-// Callback setters: (window, callback) -> window.
-int setcb(Nydwindow* w, int slot) {
-  Memory* m = w->m;
-  uint32_t cb = m->pull();
-  uint32_t win = m->get(0);
-  if (win != NIL) m->tabset(VALTOPNT(win), static_cast<uint32_t>(slot), cb);
-  return 0;
-}
-int windowCbClick(void* c) { return setcb(NYDW(c), WIN_CBCLICK); }
-int windowCbDclick(void* c) { return setcb(NYDW(c), WIN_CBDCLICK); }
-int windowCbUnclick(void* c) { return setcb(NYDW(c), WIN_CBUNCLICK); }
-int windowCbMousemove(void* c) { return setcb(NYDW(c), WIN_CBMOUSEMOVE); }
-int windowCbPaint(void* c) { return setcb(NYDW(c), WIN_CBPAINT); }
-int windowCbMove(void* c) { return setcb(NYDW(c), WIN_CBMOVE); }
-int windowCbSize(void* c) { return setcb(NYDW(c), WIN_CBSIZE); }
-int windowCbDestroy(void* c) { return setcb(NYDW(c), WIN_CBDESTROY); }
-int windowCbClose(void* c) { return setcb(NYDW(c), WIN_CBCLOSE); }
-int windowCbKeydown(void* c) { return setcb(NYDW(c), WIN_CBKEYDOWN); }
-int windowCbKeyup(void* c) { return setcb(NYDW(c), WIN_CBKEYUP); }
-int windowCbMousewheel(void* c) { return setcb(NYDW(c), WIN_CBWHEEL); }
-
 // A failing XGetGeometry means the window is gone (destroyed with its
 // parent, say): the query gives nil.
 int geometry(Nydwindow* w, bool height) {
@@ -312,110 +291,16 @@ int screenSize(void* c) {
 
 int cursorSize(void* c) { return pushpair(NYDW(c)->m, 32, 32); }
 
-#define V(n) static_cast<NATIVEVAL>(INTTOVAL(n))
-#define F(f) NATIVEFUN(f)
-#define CB1 "fun[Window fun[Window I I I]I]Window"
-#define KEY(name, v) name, V(v), CODE_VAR, "I"
-
-struct Entry {
-  const char* name;
-  NATIVEVAL value;
-  int code;
-  const char* type;
-};
-
-const Entry windowtable[] = {
-    {"windowCreate", F(windowCreate), 6, "fun[I I I I I S]Window"},
-    {"windowDestroy", F(windowDestroy), 1, "fun[Window]Window"},
-    {"windowCbClick", F(windowCbClick), 2, CB1},
-    {"windowCbDclick", F(windowCbDclick), 2, CB1},
-    {"windowCbUnclick", F(windowCbUnclick), 2, CB1},
-    {"windowCbMousemove", F(windowCbMousemove), 2, "fun[Window fun[Window I I]I]Window"},
-    {"windowCbPaint", F(windowCbPaint), 2, "fun[Window fun[Window]I]Window"},
-    {"windowCbMove", F(windowCbMove), 2, "fun[Window fun[Window I I]I]Window"},
-    {"windowCbSize", F(windowCbSize), 2, "fun[Window fun[Window I I]I]Window"},
-    {"windowW", F(windowW), 1, "fun[Window]I"},
-    {"windowH", F(windowH), 1, "fun[Window]I"},
-    {"windowSetPlacement", F(windowSetPlacement), 5, "fun[Window I I I I]Window"},
-    {"windowX", F(windowX), 1, "fun[Window]I"},
-    {"windowY", F(windowY), 1, "fun[Window]I"},
-    {"windowCbDestroy", F(windowCbDestroy), 2, "fun[Window fun[Window]I]Window"},
-    {"windowCbClose", F(windowCbClose), 2, "fun[Window fun[Window]I]Window"},
-    {"WINDOW_NORMAL", V(0), CODE_VAR, "I"},
-    {"WINDOW_RESIZE", V(1), CODE_VAR, "I"},
-    {"WINDOW_NOMENU", V(2), CODE_VAR, "I"},
-    {"WINDOW_NOMENU_RESIZE", V(3), CODE_VAR, "I"},
-    {"windowCreatePopup", F(windowCreatePopup), 7, "fun[Window I I I I I S]Window"},
-    {"windowCreateChild", F(windowCreateChild), 6, "fun[Window I I I I I]Window"},
-    {"CHILD_NORMAL", V(0), CODE_VAR, "I"},
-    {"CHILD_BORDER", V(4), CODE_VAR, "I"},
-    {"windowShow", F(identity), 1, "fun[Window]Window"},
-    {"windowHide", F(identity), 1, "fun[Window]Window"},
-    {"windowCbKeydown", F(windowCbKeydown), 2, "fun[Window fun[Window I]I]Window"},
-    {"windowCbKeyup", F(windowCbKeyup), 2, "fun[Window fun[Window I]I]Window"},
-    {KEY("XK_Caps_Lock", 0xFFE5)},
-    {KEY("XK_F12", 0xFFC9)},
-    {KEY("XK_F11", 0xFFC8)},
-    {KEY("XK_F10", 0xFFC7)},
-    {KEY("XK_F9", 0xFFC6)},
-    {KEY("XK_F8", 0xFFC5)},
-    {KEY("XK_F7", 0xFFC4)},
-    {KEY("XK_F6", 0xFFC3)},
-    {KEY("XK_F5", 0xFFC2)},
-    {KEY("XK_F4", 0xFFC1)},
-    {KEY("XK_F3", 0xFFC0)},
-    {KEY("XK_F2", 0xFFBF)},
-    {KEY("XK_F1", 0xFFBE)},
-    {KEY("XK_Num_Lock", 0xFF7F)},
-    {KEY("XK_Insert", 0xFF63)},
-    {KEY("XK_End", 0xFF57)},
-    {KEY("XK_Page_Down", 0xFF56)},
-    {KEY("XK_Next", 0xFF56)},
-    {KEY("XK_Page_Up", 0xFF55)},
-    {KEY("XK_Prior", 0xFF55)},
-    {KEY("XK_Down", 0xFF54)},
-    {KEY("XK_Right", 0xFF53)},
-    {KEY("XK_Up", 0xFF52)},
-    {KEY("XK_Left", 0xFF51)},
-    {KEY("XK_Home", 0xFF50)},
-    {KEY("XK_Delete", 0xFFFF)},
-    {KEY("XK_Sys_Req", 0xFF15)},
-    {KEY("XK_Scroll_Lock", 0xFF14)},
-    {KEY("XK_Pause", 0xFF13)},
-    {"windowFocus", F(windowFocus), 1, "fun[Window]Window"},
-    {"KS_Shift", V(1), CODE_VAR, "I"},
-    {"KS_Alt", V(2), CODE_VAR, "I"},
-    {"KS_Control", V(4), CODE_VAR, "I"},
-    {"KS_Meta", V(8), CODE_VAR, "I"},
-    {"keyboardState", F(keyboardState), 0, "fun[]I"},
-    {"mousePosition", F(mousePosition), 0, "fun[][I I]"},
-    {"windowCbMousewheel", F(windowCbMousewheel), 2, "fun[Window fun[Window I I I I]I]Window"},
-    {"screenSize", F(screenSize), 0, "fun[][I I]"},
-    {nullptr, 0, CODE_TYPE, "Cursor"},
-    {"cursorSize", F(cursorSize), 0, "fun[][I I]"},
-    {"cursorCreate", F(cursorCreate), 3, "fun[Bitmap I I]Cursor"},
-    {"cursorSet", F(cursorSet), 2, "fun[Window Cursor]Window"},
-    {"cursorDestroy", F(cursorDestroy), 1, "fun[Cursor]Cursor"},
-    {"WINDOW_GL", V(8), CODE_VAR, "I"},
-    {"windowSetName", F(windowSetName), 2, "fun[Window S]Window"},
-    {"cursorShow", F(identity), 1, "fun[I]I"},
-};
-
-constexpr int NWINDOW = sizeof windowtable / sizeof windowtable[0];
-static_assert(NWINDOW == 74, "the window table has 74 entries");
-
 }  // namespace
 
+Memory* windowmemory(void* context) { return NYDW(context)->m; }
+
 int windowaddnatives(Nydwindow* w) {
-  const char* names[NWINDOW];
-  NATIVEVAL values[NWINDOW];
-  int codes[NWINDOW];
-  const char* types[NWINDOW];
-  for (int i = 0; i < NWINDOW; i++) {
-    names[i] = windowtable[i].name;
-    values[i] = windowtable[i].value;
-    codes[i] = windowtable[i].code;
-    types[i] = windowtable[i].type;
-  }
-  return w->m->util->compiler->addnative(NWINDOW, names, values, codes, types, w);
+  WindowNatives n = {windowCreate, windowCreatePopup, windowCreateChild, windowDestroy,
+                     windowW, windowH, windowSetPlacement, windowX, windowY,
+                     identity, identity, windowFocus, windowSetName,
+                     keyboardState, mousePosition, screenSize,
+                     cursorSize, cursorCreate, cursorSet, cursorDestroy, identity,
+                     false};
+  return windowaddtable(w->m, w, n);
 }

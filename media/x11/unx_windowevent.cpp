@@ -124,17 +124,7 @@ void Nydwindow::handleevent(XEvent* ev) {
 // ---- event methods ----
 
 int Nydwindow::callback(uint32_t win, int slot, int nargs, const int* args) {
-  uint32_t cb = TABGET(VALTOPNT(win), static_cast<uint32_t>(slot));
-  if (cb == NIL) return 0;
-  int depth = m->getstackused();
-  int k = m->push(win);
-  for (int i = 0; i < nargs && !k; i++) k = m->push(INTTOVAL(args[i]));
-  if (!k) k = m->push(cb);
-  if (!k) k = m->util->interpreter->go();
-  if (!k) m->drop(1);
-  // A failed push or run leaves nothing to pop.
-  if (m->getstackused() > depth) m->drop(m->getstackused() - depth);
-  return 1;
+  return windowcallback(m, win, slot, nargs, args);
 }
 
 int Nydwindow::click(uint32_t win, int x, int y, int button) {
@@ -190,18 +180,7 @@ int Nydwindow::move(uint32_t win, int x, int y) {
   return callback(win, WIN_CBMOVE, 2, args);
 }
 
-int Nydwindow::closeevent(uint32_t win, int* result) {
-  *result = 0;
-  uint32_t cb = TABGET(VALTOPNT(win), WIN_CBCLOSE);
-  if (cb == NIL) return 0;
-  int depth = m->getstackused();
-  int k = m->push(win);
-  if (!k) k = m->push(cb);
-  if (!k) k = m->util->interpreter->go();
-  if (!k) *result = VALTOINT(m->pull());
-  if (m->getstackused() > depth) m->drop(m->getstackused() - depth);
-  return 1;
-}
+int Nydwindow::closeevent(uint32_t win, int* result) { return windowclosecallback(m, win, result); }
 
 int Nydwindow::destroyevent(uint32_t win) {
   if (TABGET(VALTOPNT(win), WIN_CBDESTROY) == NIL) return 0;

@@ -1,11 +1,27 @@
-// A window's GL context: made current, buffers swapped. The context lives
-// in the window library's side table; a window without one (not WINDOW_GL,
-// or killed) is left alone.
+// The OpenGL binding on GLX: a window's context made current, its buffers
+// swapped; the context lives in the window library's side table, and a
+// window without one (not WINDOW_GL, or killed) is left alone. libGL
+// exports the multitexture entry points: they are linked directly.
+#include "qgl.h"
+#include "qgl_host.h"
 #include "qgl_internal.h"
 #include "unx_window_x.h"
 #include "winutil.h"
 
-bool qglhascontext() { return glXGetCurrentContext() != nullptr; }
+QGLACTIVETEXTUREPROC qglActiveTextureARBProc = glActiveTextureARB;
+QGLMULTITEXCOORD2FPROC qglMultiTexCoord2fARBProc = glMultiTexCoord2fARB;
+
+void* qglcurrent() { return glXGetCurrentContext(); }
+
+bool qglcontextlive(Memory* m, void* ctx) {
+  Nydwindow* w = m->winutil ? m->winutil->getnydwindow() : nullptr;
+  if (!w) return false;
+  for (auto& c : w->contexts)
+    if (c.second == ctx) return true;
+  return false;
+}
+
+void initGLprocs(Memory* m) { qgllogprocs(m); }
 
 namespace {
 

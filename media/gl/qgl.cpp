@@ -1,11 +1,10 @@
 // The OpenGL binding's table `glname` and its library functions.
 #include "qgl.h"
 
-#include <GL/gl.h>
-
 #include <cstdint>
 
 #include "compiler.h"
+#include "qgl_host.h"
 #include "qgl_internal.h"
 #include "util.h"
 
@@ -228,9 +227,9 @@ int nydglInit(void*, Memory* m, void**) {
 
 void nydglRelease(void*) {}
 
-void initGLprocs(Memory* m) {
+void qgllogprocs(Memory* m) {
   m->term->printf(4, "activeTextureARBProc = %x\n",
-                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(&glActiveTextureARB)));
+                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(qglActiveTextureARBProc)));
   m->term->printf(4, "multiTexCoord2fARBProc = %x\n",
-                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(&glMultiTexCoord2fARB)));
+                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(qglMultiTexCoord2fARBProc)));
 }

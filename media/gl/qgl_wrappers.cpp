@@ -1,8 +1,7 @@
 // The plain wrappers: arguments from the stack in language order, the GL
 // call of the same name when a context is current, the int 0 as result
 // (glRenderMode: OpenGL's count).
-#include <GL/gl.h>
-
+#include "qgl_host.h"
 #include "qgl_internal.h"
 
 namespace {
@@ -44,7 +43,7 @@ WRAP(glCullFace, 1, glCullFace(AU(0)))
 WRAP(glDepthFunc, 1, glDepthFunc(AU(0)))
 WRAP(glDepthMask, 1, glDepthMask(static_cast<GLboolean>(AI(0))))
 WRAP(glPushAttrib, 1, glPushAttrib(AU(0)))
-WRAP(glActiveTextureARB, 1, glActiveTextureARB(AU(0)))
+WRAP(glActiveTextureARB, 1, if (qglActiveTextureARBProc) qglActiveTextureARBProc(AU(0)))
 
 int qglRenderMode(void* c) {
   Memory* m = NATMEM(c);
@@ -90,7 +89,8 @@ WRAP(glFrustum, 6, glFrustum(AD(0), AD(1), AD(2), AD(3), AD(4), AD(5)))
 WRAP(glAlphaFunc, 2, glAlphaFunc(AU(0), AF(1)))
 WRAP(glFogf, 2, glFogf(AU(0), AF(1)))
 
-WRAP(glMultiTexCoord2fARB, 3, glMultiTexCoord2fARB(AU(0), AF(1), AF(2)))
+WRAP(glMultiTexCoord2fARB, 3,
+     if (qglMultiTexCoord2fARBProc) qglMultiTexCoord2fARBProc(AU(0), AF(1), AF(2)))
 
 WRAP(glTexParameterf, 3, glTexParameterf(AU(0), AU(1), AF(2)))
 

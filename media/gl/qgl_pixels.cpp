@@ -1,5 +1,5 @@
 // Pixels drawn from bitmaps, and feedback buffers.
-#include <GL/glx.h>
+#include "qgl_host.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -7,9 +7,7 @@
 
 #include "qgl_internal.h"
 #include "qgl_objects.h"
-#include "unx_window.h"
 #include "win_bitmap.h"
-#include "winutil.h"
 
 // The one buffer of every glDrawPixels call, replaced only when a call needs
 // another length, so that drawing the same region every frame allocates
@@ -46,13 +44,9 @@ void letgo(const Handed& h) {
 
 // Drops the arrays of contexts that are gone (their windows killed).
 void dropgone(Memory* m) {
-  Nydwindow* w = m->winutil ? m->winutil->getnydwindow() : nullptr;
   auto& h = handed();
   for (auto it = h.begin(); it != h.end();) {
-    bool live = it->first == glXGetCurrentContext();
-    if (w)
-      for (auto& c : w->contexts) live = live || c.second == it->first;
-    if (live) {
+    if (it->first == qglcurrent() || qglcontextlive(m, it->first)) {
       ++it;
     } else {
       letgo(it->second);
@@ -130,7 +124,7 @@ int qglFeedbackBuffer(void* c) {
   m->external((static_cast<int64_t>(size) + 1) * static_cast<int64_t>(sizeof(float)));
   int k = pushobject(m, a, feedbackBufferForget);
   if (k) return k;
-  void* ctx = glXGetCurrentContext();
+  void* ctx = qglcurrent();
   if (ctx) {
     glFeedbackBuffer(size, static_cast<GLenum>(type), a + 1);
     // OpenGL keeps its previous array when it refuses this one (in

@@ -15,9 +15,10 @@ inline int QI(Memory* m, int i) { return VALTOINT(m->get(i)); }
 // Stack index i as a float: the word's bits.
 inline float QF(Memory* m, int i) { return NATFLOAT(m->get(i)); }
 
+void* qglcurrent();
 // Every GL call goes through a current context: without one (no GL window
 // yet, or its window killed) the natives call nothing.
-bool qglhascontext();
+inline bool qglhascontext() { return qglcurrent() != nullptr; }
 
 // The object of an external-block argument, null for nil or an emptied block.
 inline void* qglobject(uint32_t v) { return v == NIL ? nullptr : EXTOBJ(VALTOPNT(v)); }

@@ -1,7 +1,8 @@
 // Textures and display lists: external blocks around qglTexture and qglList.
 #include "qgl_objects.h"
 
-#include <GL/glx.h>
+#include "qgl_host.h"
+
 #include <GL/glu.h>
 
 #include <cstdlib>
@@ -12,7 +13,7 @@
 
 namespace {
 
-void* current() { return glXGetCurrentContext(); }
+void* current() { return qglcurrent(); }
 
 int result(Memory* m, int nargs, int n) { return natresult(m, nargs, INTTOVAL(n)); }
 
