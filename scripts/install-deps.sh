@@ -17,6 +17,9 @@ PACKAGES="$PACKAGES fonts-wine"
 # libraries, and Mesa's OpenGL for WGL.
 PACKAGES="$PACKAGES libxrandr2 libxi6 libxcursor1 libxfixes3 libxrender1 libxinerama1 libxcomposite1 libxxf86vm1"
 PACKAGES="$PACKAGES libgl1 libgl1-mesa-dri"
+# Its codec libraries, cross-built from Debian's source packages
+# (scripts/mingw-libs.sh): dpkg-source and the tools of their builds.
+PACKAGES="$PACKAGES dpkg-dev debian-archive-keyring make"
 # The peers of the whole-program benchmarks, only for `make bench`.
 [ "$1" = bench ] && PACKAGES="$PACKAGES lua5.4 ocaml-nox"
 missing=""
