@@ -14,19 +14,9 @@
 #include "native_fixture.h"
 #include "qgl.h"
 #include "util.h"
+#include "win_bitmap_natives.h"
 #include "win_window.h"
 #include "winutil.h"
-
-// The two types that the bitmap library declares, for the natives that
-// take bitmaps and windows.
-inline int bitmaptypeInit(void*, Memory* m, void**) {
-  const char* names[] = {nullptr, nullptr};
-  NATIVEVAL values[] = {0, 0};
-  int codes[] = {CODE_TYPE, CODE_TYPE};
-  const char* types[] = {"Bitmap", "Window"};
-  return m->util->compiler->addnative(2, names, values, codes, types, m);
-}
-inline void bitmaptypeRelease(void*) {}
 
 class GuiTest : public NativeCalls<CompileTest> {
  protected:
@@ -35,7 +25,7 @@ class GuiTest : public NativeCalls<CompileTest> {
 
   void SetUp() override {
     NativeCalls<CompileTest>::SetUp();
-    static const ExtLib libs[] = {{bitmaptypeInit, bitmaptypeRelease, false},
+    static const ExtLib libs[] = {{nydbitmapInit, nydbitmapRelease, false},
                                   {nydwindowInit, nydwindowRelease, true},
                                   {nydglInit, nydglRelease, false},
                                   {nullptr, nullptr, false}};

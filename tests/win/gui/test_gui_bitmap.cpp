@@ -6,28 +6,19 @@
 
 #include "gui_fixture.h"
 #include "win_bitmap.h"
-#include "win_bitmap_natives.h"
 
 namespace {
 
 constexpr int WHITE = 0xFFFFFF;
 
-// The window library with the real bitmap library beside it.
+// A white pop-up of 64 x 64 pixels and a paint callback that copies `bmp`.
 class GuiBitmapTest : public GuiTest {
  protected:
   uint32_t win = NIL;
   HWND h = nullptr;
 
   void SetUp() override {
-    NativeCalls<CompileTest>::SetUp();
-    static const ExtLib libs[] = {{nydbitmapInit, nydbitmapRelease, false},
-                                  {nydwindowInit, nydwindowRelease, true},
-                                  {nullptr, nullptr, false}};
-    Winutil::libraries = libs;
-    wu = new Winutil(reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr)));
-    int k = 0;
-    std::string printed = messages(0xFF, [&] { k = wu->start(m); });
-    ASSERT_EQ(0, k) << printed;
+    GuiTest::SetUp();
     OK(R"(
 var bmp = nil;;
 var painted = 0;;
