@@ -85,6 +85,7 @@ void term_destination(j_compress_ptr cinfo) {
 
 void jpg_error_exit(j_common_ptr cinfo) {
   puts("jpg_error_exit");
+  fflush(stdout);  // in its place among the terminal's lines, which are written unbuffered
   longjmp(reinterpret_cast<NydJpgError*>(cinfo->err)->back, 1);
 }
 

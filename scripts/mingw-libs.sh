@@ -8,7 +8,8 @@
 # prefix and an unchanged one is found again at once.
 # Prints the prefix on stdout (the build's log goes to stderr).
 #
-# Use: scripts/mingw-libs.sh [jobs]       (jobs default 4)
+# Use: scripts/mingw-libs.sh [jobs]       (jobs default 4; the seven
+#      libraries build in four lanes side by side, each at jobs/2)
 # Env: NYD_MINGW_CACHE  the cache directory instead of the default
 #
 # apt works on lists and a state directory of its own: the machine's package
@@ -20,6 +21,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 HOST=x86_64-w64-mingw32
 TOOLCHAIN=$ROOT/cmake/mingw-w64.cmake
 JOBS=${1:-4}
+LANEJOBS=$(( JOBS > 3 ? JOBS / 2 : 1 ))
 CACHE=${NYD_MINGW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/nydel-mingw}
 APTDIR=$CACHE/apt
 SOURCES="libpng1.6 libjpeg-turbo giflib libogg libvorbis lame soundtouch"
@@ -48,24 +50,22 @@ apt_update() {
   log "reading Debian's source lists"
   # shellcheck disable=SC2086
   apt-get -q $APTOPTS update >&2 || die "apt-get update failed"
+  touch "$APTDIR/updated"
 }
 # The lists are read again once a day; between times the versions come from
 # the lists already there, which keeps a restore from the cache fast.
-if [ -z "$(find "$APTDIR/lists" -maxdepth 1 -name '*Sources*' -mtime -1 2>/dev/null)" ]; then
+if [ -z "$(find "$APTDIR" -maxdepth 1 -name updated -mmin -1440)" ]; then
   apt_update
 fi
 
-# The newest version of each source package.
-version() {
-  # shellcheck disable=SC2086
-  apt-cache $APTOPTS showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -1
-}
-VERSIONS=""
-for s in $SOURCES; do
-  v=$(version "$s")
-  [ -n "$v" ] || die "no source package $s in the lists"
-  VERSIONS="$VERSIONS $s=$v"
-done
+# The newest version of each source package, in one reading of the lists:
+# " name=version" for each, in the order of SOURCES.
+# shellcheck disable=SC2086
+VERSIONS=$(apt-cache $APTOPTS showsrc $SOURCES 2>/dev/null |
+  awk '/^Package: /{p=$2} /^Version: /{print p, $2}' | sort -V |
+  awk -v want="$SOURCES" '{v[$1] = $2}
+    END {n = split(want, w, " "); for (i = 1; i <= n; i++) printf " %s=%s", w[i], (w[i] in v) ? v[w[i]] : ""}')
+case "$VERSIONS " in *"= "*) die "a source package is missing from the lists:$VERSIONS" ;; esac
 ZLIBVER=$(dpkg-query -W -f='${Version}' libz-mingw-w64-dev 2>/dev/null || echo unknown)
 KEY=$( { cat "$0" "$TOOLCHAIN"; echo "$VERSIONS zlib=$ZLIBVER"; $HOST-gcc-posix -dumpversion; } |
        sha256sum | cut -c1-16)
@@ -90,12 +90,13 @@ export CFLAGS="-O2" CXXFLAGS="-O2" CPPFLAGS="-I$PREFIX/include" LDFLAGS="-L$PREF
 # fetch package: downloads the source package and unpacks it with Debian's
 # patches; prints the source tree.
 fetch() {
-  (cd "$WORK" && {
+  mkdir -p "$WORK/dl-$1"
+  (cd "$WORK/dl-$1" && {
     # shellcheck disable=SC2086
     apt-get -q $APTOPTS source --download-only "$1" >&2 ||
       { apt_update && apt-get -q $APTOPTS source --download-only "$1" >&2; }
   }) || die "cannot fetch the source of $1"
-  dsc=$(ls "$WORK"/"$1"_*.dsc | head -1)
+  dsc=$(ls "$WORK/dl-$1"/*.dsc | head -1)
   dpkg-source --no-check -x "$dsc" "$WORK/$1" >&2 || die "cannot unpack $dsc"
   echo "$WORK/$1"
 }
@@ -111,14 +112,15 @@ cmake_build() { # source dir, options...
   src=$1; shift
   cmake -S "$src" -B "$src/_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" "$@" >&2
-  cmake --build "$src/_build" -j "$JOBS" >&2
+  cmake --build "$src/_build" -j "$LANEJOBS" >&2
   cmake --install "$src/_build" >&2
 }
 
 autotools_build() { # source dir, configure options...
   src=$1; shift
-  (cd "$src" && ./configure -q --host=$HOST --prefix="$PREFIX" --disable-shared --enable-static "$@" >&2 &&
-     make -s -j "$JOBS" >&2 && make -s install >&2)
+  (cd "$src" && ./configure -q --build="$(gcc -dumpmachine)" --host=$HOST --prefix="$PREFIX" \
+       --disable-shared --enable-static --disable-dependency-tracking "$@" >&2 &&
+     make -s -j "$LANEJOBS" >&2 && make -s install >&2)
 }
 
 libpng() {
@@ -169,9 +171,27 @@ soundtouch() {
     -DBUILD_SHARED_LIBS=OFF
 }
 
-for b in libpng libjpeg giflib libogg libvorbis lame soundtouch; do
-  timed $b
+# Four lanes side by side: most of the time goes to configure steps, which
+# run one compiler at a time. Vorbis needs Ogg in the prefix first.
+lane() {
+  for b in "$@"; do timed $b; done
+}
+pids=""
+for l in "libogg libvorbis" "lame" "libpng giflib" "libjpeg soundtouch"; do
+  name=$(echo "$l" | tr ' ' -)
+  # shellcheck disable=SC2086
+  lane $l >"$WORK/$name.log" 2>&1 &
+  pids="$pids $!:$name"
 done
+failed=""
+for p in $pids; do
+  wait "${p%%:*}" || failed="$failed ${p#*:}"
+  grep '^mingw-libs: .* took' "$WORK/${p#*:}.log" >&2 || true
+done
+if [ -n "$failed" ]; then
+  for f in $failed; do tail -40 "$WORK/$f.log" >&2; done
+  die "failed:$failed"
+fi
 # libtool's records hold paths of the build; the static archives need none.
 find "$PREFIX" -name '*.la' -delete
 rm -rf "$PREFIX/share/doc" "$PREFIX/share/man" "$PREFIX/bin"

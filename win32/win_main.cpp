@@ -1,7 +1,11 @@
 // Entry point of nydwin: the start-up, then a plain message loop. The
 // process ends inside CloseNydel (the terminal window's second close or
 // exitandkill); nothing posts WM_QUIT.
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
+
+#include <cstdio>
 
 #include "memory.h"
 #include "unx_host.h"
@@ -22,6 +26,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR cmdline, int) {
   Winutil::libraries = nyd_extlibs;
   Memory* m = nullptr;
   bool console = win_consolemode();
+  // What the C library writes to standard output (a codec's error line)
+  // ends its lines with "\n" as the terminal's text does.
+  _setmode(_fileno(stdout), _O_BINARY);
   if (!InitInstance(cmdline, reinterpret_cast<uintptr_t>(instance), &m)) return console ? -1 : 0;
   MSG msg;
   // In console mode the process ends, as on Unix, once nothing can call back.

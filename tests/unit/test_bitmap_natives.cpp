@@ -76,19 +76,33 @@ TEST_F(BitmapNatives, RegistersTypesConstantsAndNatives) {
   }
 }
 
+// Text without the lines of the hosts whose full collections announce
+// themselves (nydwin's).
+std::string withoutfullgc(const std::string& text) {
+  std::string kept;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    if (text.compare(at, end - at, "## fullGC\n") != 0) kept += text.substr(at, end - at);
+    at = end;
+  }
+  return kept;
+}
+
 TEST_F(BitmapNatives, OnlyTheReleaseFunctionsLeaveTraces) {
-  EXPECT_EQ("", messages(4, [&] {
+  EXPECT_EQ("", withoutfullgc(messages(4, [&] {
               call("bitmapDestroy", {call("bitmapCreate", {I(2), I(2)})});
               m->drop(2);
               m->fullGC();
               m->fullGC();
-            }));
-  std::string out = messages(4, [&] {
+            })));
+  std::string out = withoutfullgc(messages(4, [&] {
     call("bitmapCreate", {I(2), I(2)});
     m->drop(1);
     m->fullGC();
     m->fullGC();
-  });
+  }));
   EXPECT_EQ(0u, out.find("Forget bitmap ")) << out;
   uint32_t f = call("fontFromData", {string(std::string((const char*)font_form, font_form_size))});
   ASSERT_NE(NIL, f);
