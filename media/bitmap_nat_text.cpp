@@ -24,6 +24,18 @@ int stringmeasure(void* context, int (Nydfont::*measure)(const char*, int) const
   return a.result(f ? INTTOVAL((f->*measure)(a.bytes(1), a.length(1))) : NIL);
 }
 
+// Pushes a new Font block holding f, which it owns from then on (deleted
+// when the push fails), with the bytes the font holds declared.
+int pushfont(Memory* m, Nydfont* f) {
+  m->external(fontheld(f));
+  int k = m->pushExternal(f, fontForget);
+  if (k) {
+    m->external(-fontheld(f));
+    delete f;
+  }
+  return k;
+}
+
 }  // namespace
 
 // (bitmap, x, y, align, text, font, colour, background): a nil or negative
@@ -42,11 +54,18 @@ int fontH(void* context) { return fontmeasure(context, &Nydfont::height); }
 int fontStringW(void* context) { return stringmeasure(context, &Nydfont::stringW); }
 int fontStringH(void* context) { return stringmeasure(context, &Nydfont::stringH); }
 
-// (face, size, flags): operating-system fonts exist only on the Windows
-// build.
+// (face, size, flags): a font of the operating system, or nil (always on
+// the builds without such fonts).
 int fontCreate(void* context) {
   BmpArgs a(context, 3);
-  return a.result(NIL);
+  if (a.nil(0)) return a.result(NIL);
+  Nydfont* f = new (std::nothrow) Nydfont();
+  if (!f) return a.result(NIL);
+  if (f->loadsys(a.bytes(0), a.num(1), a.num(2))) {
+    delete f;
+    return a.result(NIL);
+  }
+  return a.pushed(pushfont(a.m, f));
 }
 
 // ("FNT0" data): a font, or nil for data that do not load.
@@ -59,13 +78,7 @@ int fontFromData(void* context) {
     delete f;
     return a.result(NIL);
   }
-  a.m->external(fontheld(f));
-  int k = a.m->pushExternal(f, fontForget);
-  if (k) {
-    a.m->external(-fontheld(f));
-    delete f;
-  }
-  return a.pushed(k);
+  return a.pushed(pushfont(a.m, f));
 }
 
 // Empties the block, then releases the font with its trace.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "font_host.h"
 #include "memory.h"
 #include "win_font.h"
 
@@ -220,7 +221,14 @@ void Nydbitmap::drawchar(int x, int y, const unsigned char* glyph, int gw, int g
 
 void Nydbitmap::drawtext(int x, int y, int align, const char* text, int len, int colour,
                          int background, Nydfont* font) {
-  if (!font || font->system() || !text) return;
+  if (!font || !text) return;
+  if (font->system()) {
+    // An operating-system font draws through the host, into the bitmap's
+    // display image.
+    if (font->handle && !failed())
+      fonthost_draw(this, font->handle, font->utf16, x, y, align, text, len, colour, background);
+    return;
+  }
   // Positions in 64 bits: a long text in a wide font must not wrap.
   int64_t tw = 0;
   for (int k = 0; k < len; k++) {

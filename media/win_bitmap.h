@@ -6,11 +6,13 @@
 // to the bitmaps it touches, does its size arithmetic in 64 bits and never
 // reads or writes outside a pixel buffer, whatever it is given.
 //
-// Display image: the X11 layer may build an image over the pixel bytes
+// Display image: the display layer may build an image over the pixel bytes
 // (`image`). From then on the image owns the pixels: the destructor hands it
 // to `Nydbitmap::destroyimage`, which must free the image and the pixels with
-// it (the pixels come from malloc). A build without a display leaves both
-// null and the destructor frees the pixels itself.
+// it. The X11 layer's image reads the malloc'd pixels in place; the Windows
+// layer's is a DIB section that the pixels move into (`bits` and `pitch`
+// then point into it). A build without a display leaves both null and the
+// destructor frees the pixels itself.
 #ifndef NYD_WIN_BITMAP_H
 #define NYD_WIN_BITMAP_H
 
@@ -91,7 +93,8 @@ class Nydbitmap {
 
   void erase(int colour);
   void erasealpha(int a);
-  // background < 0 is transparent.
+  // background < 0 is transparent. drawtext with an operating-system font
+  // draws through the font host (media/font_host.h).
   void drawchar(int x, int y, const unsigned char* glyph, int gw, int gh, int stride, int colour,
                 int background);
   void drawtext(int x, int y, int align, const char* text, int len, int colour, int background,
@@ -142,9 +145,10 @@ class Nydbitmap {
   void scale(Nydbitmap* src);
 
   // The display image, made once over the pixels: 0, or -1 when there is no
-  // display or no image could be made.
+  // display or no image could be made (the pixels then stay where they are).
   int requireDib();
-  // Copies a rectangle to a window of the display (X window id).
+  // Copies a rectangle to a window of the display: the X window id, or on
+  // Windows a device context.
   void blit(uintptr_t window, int x, int y, int sx, int sy, int w, int h);
 
   // Colour spaces and channel buffers (index 0 red, 1 green, 2 blue).

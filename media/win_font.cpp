@@ -1,14 +1,18 @@
-// Bitmap fonts: the "FNT0" loader and text measuring.
+// Bitmap fonts: the "FNT0" loader and text measuring; fonts of the
+// operating system go to the font host.
 #include "win_font.h"
 
 #include <cstdlib>
 #include <cstring>
+
+#include "font_host.h"
 
 Nydfont::Nydfont() : utf16(0), handle(nullptr), unused(0), n(0), offsets(nullptr), strip(nullptr), w(0), h(0) {}
 
 Nydfont::~Nydfont() {
   free(offsets);
   free(strip);
+  if (handle) fonthost_delete(handle);
 }
 
 int Nydfont::lsbtoint(const unsigned char* p) {
@@ -48,7 +52,13 @@ int Nydfont::load(const unsigned char* data, int length) {
   return 0;
 }
 
-int Nydfont::loadsys(const char*, int, int) { return -1; }
+int Nydfont::loadsys(const char* face, int size, int flags) {
+  if (!face || handle || strip) return -1;
+  handle = fonthost_create(face, size, flags);
+  if (!handle) return -1;
+  utf16 = (flags & FONTFLAG_UTF16) ? 1 : 0;
+  return 0;
+}
 
 int Nydfont::findchar(int code) const {
   int i = code - 32;
@@ -71,15 +81,19 @@ const unsigned char* Nydfont::getchar(int code, int* stripw, int* height, int* a
 }
 
 int Nydfont::width() const {
-  if (!strip) return 0;
+  if (!strip) return handle ? fonthost_width(handle) : 0;
   int i = findchar('A');
   return offsets[i + 1] - offsets[i];
 }
 
-int Nydfont::height() const { return strip ? h : 0; }
+int Nydfont::height() const {
+  if (!strip) return handle ? fonthost_height(handle) : 0;
+  return h;
+}
 
 int Nydfont::stringW(const char* text, int len) const {
-  if (!strip || !text) return 0;
+  if (!text) return 0;
+  if (!strip) return handle ? (int)(fonthost_extent(handle, utf16, text, len) & 0xFFFF) : 0;
   // Summed in 64 bits; a width past the int range wraps as the result.
   int64_t sum = 0;
   for (int k = 0; k < len; k++) {
@@ -89,7 +103,10 @@ int Nydfont::stringW(const char* text, int len) const {
   return (int)(uint32_t)(uint64_t)sum;
 }
 
-int Nydfont::stringH(const char*, int) const { return strip ? h : 0; }
+int Nydfont::stringH(const char* text, int len) const {
+  if (!strip) return handle && text ? (int)(fonthost_extent(handle, utf16, text, len) >> 16) : 0;
+  return h;
+}
 
 Nydfont* systemFont = nullptr;
 

@@ -1,5 +1,6 @@
 // Nydfont: a bitmap font, one strip of 8-bit coverage bytes holding every
-// glyph side by side, read from "FNT0" data, and the built-in system font.
+// glyph side by side, read from "FNT0" data, and the built-in system font;
+// or a font of the operating system (media/font_host.h), which has no strip.
 #ifndef NYD_WIN_FONT_H
 #define NYD_WIN_FONT_H
 
@@ -7,8 +8,8 @@
 
 class Nydfont {
  public:
-  int utf16;             // operating-system fonts only
-  void* handle;          // operating-system font handle; null here
+  int utf16;             // operating-system fonts only: texts are UTF-16LE
+  void* handle;          // operating-system font, owned; null for "FNT0" fonts
   int unused;
   int n;                 // glyph count, at least 1 in a loaded font
   int* offsets;          // n + 1 column offsets, non-decreasing, at most w
@@ -24,13 +25,15 @@ class Nydfont {
   // Reads "FNT0" data: 0, or -1 for data that is short or breaks the
   // invariants above (the font then stays unusable).
   int load(const unsigned char* data, int length);
-  // Operating-system fonts exist only on the Windows build.
+  // Makes an operating-system font (flags of media/font_host.h): 0, or -1
+  // when none is made (always on the builds without such fonts).
   int loadsys(const char* face, int size, int flags);
   int system() const { return strip == nullptr ? 1 : 0; }
   int findchar(int code) const;
   // The glyph's first strip byte (row 0); W, H and its advance through the
   // out-parameters that are not null.
   const unsigned char* getchar(int code, int* stripw, int* height, int* advance) const;
+  // Measures; an operating-system font asks the host.
   int width() const;
   int height() const;
   int stringW(const char* text, int len) const;

@@ -13,6 +13,8 @@ PACKAGES="$PACKAGES g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine libz-
 # Its SQL tests: wine's odbc32 calls the system's ODBC driver manager (only
 # recommended by wine), here with SQLite's driver.
 PACKAGES="$PACKAGES libodbc2 unixodbc libsqliteodbc"
+# wine's own fonts (Tahoma...), which the GDI font tests draw with.
+PACKAGES="$PACKAGES fonts-wine"
 # What wine's X11 graphics driver loads at run time (the GUI tests run nydwin's
 # windows and WGL on Xvfb), which wine only recommends: its optional X
 # libraries, and Mesa's OpenGL for WGL.

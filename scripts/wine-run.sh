@@ -23,6 +23,12 @@ mkdir -p "$WINEPREFIX"
       </dev/null >/dev/null 2>&1 9>&-
     touch "$WINEPREFIX/nyd-ready"
   fi
+  # Tahoma from fonts-wine, which this wine does not find in its data
+  # directory: the GDI font tests draw with it, as on Windows.
+  fonts="$WINEPREFIX/drive_c/windows/Fonts"
+  if [ -d /usr/share/wine/fonts ] && [ -d "$fonts" ] && [ ! -f "$fonts/tahoma.ttf" ]; then
+    cp /usr/share/wine/fonts/tahoma*.ttf "$fonts/" 9>&-
+  fi
   # The first program after a server start launches wine's services, which
   # inherit the caller's pipes and would keep a harness waiting for the end
   # of the output: the server starts here, persistent, with a first program

@@ -221,11 +221,14 @@ TEST_F(BitmapNatives, AnimatedGifsGiveEveryFrameAsTheDecoderDoes) {
 }
 
 TEST_F(BitmapNatives, TheConsoleHasNoDisplayNorClipboard) {
+  // nydwin copies to windows and has the clipboard and GDI fonts.
+  NYD_UNIX_ONLY();
   uint32_t b = call("bitmapCreate", {I(4), I(4)});
   EXPECT_EQ(I(7), call("bitmapToWindow", {I(7), I(0), I(0), b, I(-10), I(0), NIL, NIL}));
   uint32_t s = string("copied");
   EXPECT_EQ(s, call("clipboardCopyS", {s}));
   EXPECT_EQ(NIL, call("clipboardPasteS", {}));
+  EXPECT_EQ(NIL, call("fontCreate", {string("sans"), I(12), I(1)}));
 }
 
 }  // namespace

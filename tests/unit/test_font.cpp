@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "test_env.h"
 #include "win_font.h"
 
 namespace {
@@ -52,6 +53,11 @@ TEST(Font, LoaderChecks) {
     Nydfont f;
     EXPECT_EQ(-1, f.load(d.data(), len)) << len;
   }
+}
+
+// nydwin makes GDI fonts (tests/win/test_win_gdi.cpp); the Unix builds none.
+TEST(Font, NoOperatingSystemFonts) {
+  NYD_UNIX_ONLY();
   Nydfont f;
   EXPECT_EQ(-1, f.loadsys("fixed", 10, 0));
   EXPECT_EQ(0, f.width());
