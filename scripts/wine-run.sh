@@ -9,7 +9,9 @@
 # chosen when the prefix is made; a prefix keeps it.
 export WINEPREFIX="$1"
 shift
-export WINEDEBUG=-all
+# No Mono or Gecko (their installers would wait for a click); a caller's
+# own overrides (a test's helper DLLs) are kept after these.
+export WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 mkdir -p "$WINEPREFIX"
 (
   flock 9
