@@ -12,6 +12,7 @@
 #include "filesystem.h"
 #include "files_tempdir.h"
 #include "native_fixture.h"
+#include "sock_host.h"
 #include "win_exec.h"
 
 namespace {
@@ -165,6 +166,32 @@ TEST_F(WinExec, ChildDoesNotKeepTheLogFile) {
   EXPECT_FALSE(aloneon(other));  // still held by the child
   send(e, NIL, 0);
   EXPECT_EQ("err\nbye\n", readall(e));
+}
+
+// Nor are sockets: a server closed while a child lives leaves its port
+// free at once (an inherited one stays taken until the child ends).
+TEST_F(WinExec, ChildDoesNotKeepAClosedServersPort) {
+  ASSERT_EQ(0, sockhost_startup());
+  const uint32_t loopback = htonl(INADDR_LOOPBACK);
+  int fd = sockhost_tcp();
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(0, sockhost_bind(fd, loopback, 0));
+  sockaddr_in sa;
+  int len = sizeof sa;
+  ASSERT_EQ(0, getsockname(static_cast<SOCKET>(fd), reinterpret_cast<sockaddr*>(&sa), &len));
+  const int port = ntohs(sa.sin_port);
+  ASSERT_EQ(0, sockhost_listen(fd, 5));
+
+  uint32_t e = start();  // lives until its input ends
+  sockhost_close(fd);
+  int again = sockhost_tcp();
+  ASSERT_GE(again, 0);
+  EXPECT_EQ(0, sockhost_serveraddr(again));
+  EXPECT_EQ(0, sockhost_bind(again, loopback, port));
+  sockhost_close(again);
+  send(e, NIL, 0);
+  EXPECT_EQ("err\nbye\n", readall(e));
+  sockhost_cleanup();
 }
 
 }  // namespace
