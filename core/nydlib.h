@@ -13,6 +13,17 @@ typedef int (*NYDLIBINIT)(void* arg, Memory* m, void** obj);
 // nothing). Never null: a library with nothing to free gives an empty one.
 typedef void (*NYDLIBRELEASE)(void* obj);
 
+// An init whose object is a new T set up by T::init(m): the object stored
+// on success; deleted, and the code returned, on failure.
+template <class T>
+int nydlibnew(Memory* m, void** obj) {
+  T* t = new T();
+  int k = t->init(m);
+  if (k) delete t;
+  else *obj = t;
+  return k;
+}
+
 class NydLib {
  public:
   void* obj = nullptr;

@@ -193,16 +193,7 @@ int audioEventPlayData(int, void* user, int) {
   return 0;
 }
 
-int nydsoundInit(void*, Memory* m, void** obj) {
-  Audio* a = new Audio();
-  int k = a->init(m);
-  if (k) {
-    delete a;
-    return k;
-  }
-  *obj = a;
-  return 0;
-}
+int nydsoundInit(void*, Memory* m, void** obj) { return nydlibnew<Audio>(m, obj); }
 
 void nydsoundRelease(void* obj) {
   if (obj) delete static_cast<Audio*>(obj);

@@ -21,20 +21,27 @@ int audiocbset(Memory* m, uint32_t block, int slot) {
   return natresult(m, 1, INTTOVAL(0));
 }
 
-int audiocbdata(Memory* m, uint32_t block, int arg, uint32_t* result) {
-  *result = NIL;
-  uint32_t cb = TABGET(block, AUDIO_CBDATA);
-  if (cb == NIL) return 0;
-  int depth = m->getstackused();
-  int k = m->push(INTTOVAL(arg));
+// Pushes the callback of a slot on the arguments already pushed (k: how
+// their pushes went) and runs it; its result goes to *result when asked
+// for, else it is dropped. On failure the stack goes back to depth.
+static int audiocbrun(Memory* m, uint32_t cb, int depth, int k, uint32_t* result = nullptr) {
   if (!k) k = m->push(cb);
   if (!k) k = m->util->interpreter->go();
   if (k) {
     if (m->getstackused() > depth) m->drop(m->getstackused() - depth);
     return k;
   }
-  *result = m->pull();
+  if (result) *result = m->pull();
+  else m->drop(1);
   return 0;
+}
+
+int audiocbdata(Memory* m, uint32_t block, int arg, uint32_t* result) {
+  *result = NIL;
+  uint32_t cb = TABGET(block, AUDIO_CBDATA);
+  if (cb == NIL) return 0;
+  int depth = m->getstackused();
+  return audiocbrun(m, cb, depth, m->push(INTTOVAL(arg)), result);
 }
 
 void audiocbcopy(uint32_t result, char* buffer, int size, char silence) {
@@ -50,19 +57,6 @@ void audiocbcopy(uint32_t result, char* buffer, int size, char silence) {
   } else {
     memcpy(buffer, STRSTART(s), static_cast<size_t>(size));
   }
-}
-
-// Pushes the callback of a slot on the arguments already pushed and runs
-// it; the result is dropped. On failure the stack goes back to depth.
-static int audiocbrun(Memory* m, uint32_t cb, int depth, int k) {
-  if (!k) k = m->push(cb);
-  if (!k) k = m->util->interpreter->go();
-  if (k) {
-    if (m->getstackused() > depth) m->drop(m->getstackused() - depth);
-    return k;
-  }
-  m->drop(1);
-  return 0;
 }
 
 int audiocbclose(Memory* m, uint32_t block) {

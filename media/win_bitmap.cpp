@@ -112,14 +112,7 @@ void Nydbitmap::import32upsidedown(const unsigned char* src) {
 }
 
 void Nydbitmap::import24upsidedown(const unsigned char* src) {
-  for (int y = height - 1; y >= 0; y--) {
-    unsigned char* d = row(y);
-    for (int x = 0; x < width; x++, d += 4, src += 3) {
-      d[0] = src[0];
-      d[1] = src[1];
-      d[2] = src[2];
-    }
-  }
+  import24upsidedown(src, static_cast<int64_t>(width) * 3);
 }
 
 void Nydbitmap::import24upsidedown(const unsigned char* src, int64_t stride) {

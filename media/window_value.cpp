@@ -142,7 +142,8 @@ int windowaddtable(Memory* m, void* context, const WindowNatives& n) {
   return m->util->compiler->addnative(count, names, values, codes, types, context);
 }
 
-int windowcallback(Memory* m, uint32_t win, int slot, int nargs, const int* args) {
+int windowcallback(Memory* m, uint32_t win, int slot, int nargs, const int* args, int* result) {
+  if (result) *result = 0;
   uint32_t cb = TABGET(VALTOPNT(win), static_cast<uint32_t>(slot));
   if (cb == NIL) return 0;
   int depth = m->getstackused();
@@ -150,21 +151,26 @@ int windowcallback(Memory* m, uint32_t win, int slot, int nargs, const int* args
   for (int i = 0; i < nargs && !k; i++) k = m->push(INTTOVAL(args[i]));
   if (!k) k = m->push(cb);
   if (!k) k = m->util->interpreter->go();
-  if (!k) m->drop(1);
+  if (!k && result) *result = VALTOINT(m->get(0));
   // A failed push or run leaves nothing to pop.
   if (m->getstackused() > depth) m->drop(m->getstackused() - depth);
   return 1;
 }
 
 int windowclosecallback(Memory* m, uint32_t win, int* result) {
-  *result = 0;
-  uint32_t cb = TABGET(VALTOPNT(win), WIN_CBCLOSE);
-  if (cb == NIL) return 0;
-  int depth = m->getstackused();
-  int k = m->push(win);
-  if (!k) k = m->push(cb);
-  if (!k) k = m->util->interpreter->go();
-  if (!k) *result = VALTOINT(m->pull());
+  return windowcallback(m, win, WIN_CBCLOSE, 0, nullptr, result);
+}
+
+int windowfail(Memory* m, int depth, int k) {
   if (m->getstackused() > depth) m->drop(m->getstackused() - depth);
-  return 1;
+  m->push(NIL);
+  return k;
+}
+
+int windowpushpair(Memory* m, int a, int b) {
+  int depth = m->getstackused();
+  int k = m->push(INTTOVAL(a));
+  if (!k) k = m->push(INTTOVAL(b));
+  if (!k) k = m->deftab(2);
+  return k ? windowfail(m, depth, k) : 0;
 }

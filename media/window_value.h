@@ -54,9 +54,17 @@ Memory* windowmemory(void* context);
 
 // Runs the callback of slot with (window, args...) when the window has one:
 // 1 then (whatever the run gave), else 0. The stack is left as found.
-int windowcallback(Memory* m, uint32_t win, int slot, int nargs, const int* args);
+// result, when given, gets the run's int answer (0 when there is no
+// callback or the run failed).
+int windowcallback(Memory* m, uint32_t win, int slot, int nargs, const int* args, int* result = nullptr);
 // The close callback (window): 1 when there is one, with its int answer in
 // *result (0 when the run failed); else 0 and *result 0.
 int windowclosecallback(Memory* m, uint32_t win, int* result);
+
+// A failing native still leaves one result in place of its arguments (the
+// interpreter checks the stack before the code): nil, down to depth; k.
+int windowfail(Memory* m, int depth, int k);
+// Pushes the tuple [a b]: 0, or the failure of windowfail.
+int windowpushpair(Memory* m, int a, int b);
 
 #endif

@@ -48,13 +48,7 @@ int Timer::init(Memory* mem) {
   return m->util->compiler->addnative(3, timername, timerval, timercode, timertype, this);
 }
 
-int timerInit(void*, Memory* m, void** obj) {
-  Timer* t = new Timer();
-  int k = t->init(m);
-  if (!k) *obj = t;
-  else delete t;
-  return k;
-}
+int timerInit(void*, Memory* m, void** obj) { return nydlibnew<Timer>(m, obj); }
 
 void timerRelease(void* obj) { delete static_cast<Timer*>(obj); }
 

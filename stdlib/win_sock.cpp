@@ -372,11 +372,7 @@ Sockets::~Sockets() { sockevents_release(this); }
 
 int socketsInit(void*, Memory* m, void** obj) {
   if (sockhost_startup()) return -1;
-  Sockets* s = new Sockets();
-  int k = s->init(m);
-  if (!k) *obj = s;
-  else delete s;
-  return k;
+  return nydlibnew<Sockets>(m, obj);
 }
 
 // Also after a failed init: the socket layer is left as it was found.

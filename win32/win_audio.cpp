@@ -371,16 +371,7 @@ int audioEventRecData(void* obj, int, uintptr_t wparam, intptr_t lparam) {
   return 0;
 }
 
-int nydsoundInit(void*, Memory* m, void** obj) {
-  Audio* a = new Audio();
-  int k = a->init(m);
-  if (k) {
-    delete a;
-    return k;
-  }
-  *obj = a;
-  return 0;
-}
+int nydsoundInit(void*, Memory* m, void** obj) { return nydlibnew<Audio>(m, obj); }
 
 void nydsoundRelease(void* obj) {
   if (obj) delete static_cast<Audio*>(obj);

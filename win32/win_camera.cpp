@@ -171,13 +171,7 @@ void Camera::close(CamCapture* rec) {
   delete rec;
 }
 
-int camInit(void*, Memory* m, void** obj) {
-  Camera* c = new Camera();
-  int k = c->init(m);
-  if (!k) *obj = c;
-  else delete c;
-  return k;
-}
+int camInit(void*, Memory* m, void** obj) { return nydlibnew<Camera>(m, obj); }
 
 void camRelease(void* obj) { delete static_cast<Camera*>(obj); }
 

@@ -25,7 +25,7 @@ namespace {
 // fixed system messages. The handlers alone, registered once at start, keep
 // nothing waiting.
 bool alive(Memory* m) {
-  return !m->stopped && (!m->util->extroots->empty() || m->winutil->getwinhook()->busy > 0);
+  return !m->stopped && (!m->util->extroots->empty() || m->winutil->getwinhook()->pending());
 }
 }  // namespace
 

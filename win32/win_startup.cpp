@@ -66,15 +66,8 @@ int storefilearg(Memory* m, const char* word, int length, const std::string& sta
   bool absolute = (length > 0 && (word[0] == '\\' || word[0] == '/')) || (length > 1 && word[1] == ':');
   std::string path = absolute ? typed : startdir + typed;
   slashes(path, '/', '\\');
-  std::vector<char> buf(2 * (path.size() + 1));
-  DWORD n;
-  for (;;) {
-    n = GetLongPathNameA(path.c_str(), buf.data(), static_cast<DWORD>(buf.size()));
-    if (n < buf.size()) break;
-    buf.resize(buf.size() * 2);
-  }
-  if (n == 0) return m->pushbinary(typed.data(), static_cast<int>(typed.size()));
-  std::string found(buf.data(), n);
+  std::string found = askpath([&path](char* b, DWORD n) { return GetLongPathNameA(path.c_str(), b, n); });
+  if (found.empty()) return m->pushbinary(typed.data(), static_cast<int>(typed.size()));
   slashes(found, '\\', '/');
   return m->pushbinary(found.data(), static_cast<int>(found.size()));
 }

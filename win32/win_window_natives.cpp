@@ -47,13 +47,6 @@ void outersize(DWORD style, int width, int height, int* ow, int* oh) {
   *oh = r.bottom - r.top;
 }
 
-// A failing native still leaves one result in place of its arguments.
-int fail(Memory* m, int depth, int k) {
-  if (m->getstackused() > depth) m->drop(m->getstackused() - depth);
-  m->push(NIL);
-  return k;
-}
-
 // The three creating natives. The arguments stay on the stack until the new
 // value replaces them.
 int create(Nydwindow* w, int kind) {
@@ -101,10 +94,10 @@ int create(Nydwindow* w, int kind) {
 
   int k = m->pushmallocClear(WIN_SLOTS);
   if (!k && _windowCreateInfo(w, m->get(0), hwnd, nullptr, style)) k = -1;
-  if (k) return fail(m, depth, k);
+  if (k) return windowfail(m, depth, k);
   if (flags & WINDOW_GL_FLAG) _windowInitGL(m, m->get(0));
   k = m->util->extroots->registerextroot(w->windowkind, hwndkey(hwnd), NIL, _windowKill, w);
-  if (k) return fail(m, depth, k);
+  if (k) return windowfail(m, depth, k);
   m->stackset(m->getslot(nargs), m->get(0));
   m->drop(nargs);
   return 0;
@@ -182,28 +175,20 @@ int keyboardState(void* c) {
   return m->push(INTTOVAL(r));
 }
 
-int pushpair(Memory* m, int a, int b) {
-  int depth = m->getstackused();
-  int k = m->push(INTTOVAL(a));
-  if (!k) k = m->push(INTTOVAL(b));
-  if (!k) k = m->deftab(2);
-  return k ? fail(m, depth, k) : 0;
-}
-
 int mousePosition(void* c) {
   POINT p = {};
   GetCursorPos(&p);
-  return pushpair(NYDW(c)->m, p.x, p.y);
+  return windowpushpair(NYDW(c)->m, p.x, p.y);
 }
 
 int screenSize(void* c) {
   RECT r = {};
   GetWindowRect(GetDesktopWindow(), &r);
-  return pushpair(NYDW(c)->m, r.right - r.left, r.bottom - r.top);
+  return windowpushpair(NYDW(c)->m, r.right - r.left, r.bottom - r.top);
 }
 
 int cursorSize(void* c) {
-  return pushpair(NYDW(c)->m, GetSystemMetrics(SM_CXCURSOR), GetSystemMetrics(SM_CYCURSOR));
+  return windowpushpair(NYDW(c)->m, GetSystemMetrics(SM_CXCURSOR), GetSystemMetrics(SM_CYCURSOR));
 }
 
 }  // namespace

@@ -62,10 +62,3 @@ int Winhook::msg_doevents(int msg, uintptr_t wparam, intptr_t lparam) {
   }
   return 0;
 }
-
-bool Winhook::pending() const {
-  if (busy > 0) return true;
-  for (WinhookMsg* e = entries; e; e = e->next)
-    if (e->msg >= FIRSTMSG) return true;
-  return false;
-}

@@ -50,9 +50,10 @@ class Winhook {
   // Calls the handlers of msg newest first; the first non-zero result,
   // else 0.
   int msg_doevents(int msg, uintptr_t wparam, intptr_t lparam);
-  // Whether a message may still come: an open device, or a handler of a
-  // number handed out here.
-  bool pending() const;
+  // Whether an open device may still send its messages. Handlers, which
+  // the libraries register once at start, keep nothing waiting: their
+  // resources (timers, sockets, windows) are external roots while they live.
+  bool pending() const { return busy > 0; }
 };
 
 #endif

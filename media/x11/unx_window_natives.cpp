@@ -48,14 +48,6 @@ void settitle(Display* d, Window id, const std::string& title) {
 
 enum { KIND_TOP, KIND_POPUP, KIND_CHILD };
 
-// A failing native still leaves one result in place of its arguments (the
-// interpreter checks the stack before the code): nil, down to depth.
-int fail(Memory* m, int depth, int k) {
-  if (m->getstackused() > depth) m->drop(m->getstackused() - depth);
-  m->push(NIL);
-  return k;
-}
-
 // The three creating natives. The arguments stay on the stack until the new
 // value replaces them.
 int create(Nydwindow* w, int kind) {
@@ -73,7 +65,7 @@ int create(Nydwindow* w, int kind) {
   }
   if (kind != KIND_CHILD) {
     int k = w->startX(nullptr);
-    if (k) return fail(m, depth, k);
+    if (k) return windowfail(m, depth, k);
   }
   Display* d = w->display;
   if (!d) return natresult(m, nargs, NIL);
@@ -133,14 +125,14 @@ int create(Nydwindow* w, int kind) {
   if (!k && _windowCreateInfo(w, m->get(0), id, flags, kind == KIND_POPUP ? parentid : 0)) k = -1;
   if (k) {
     if (vi) XFree(vi);
-    return fail(m, depth, k);
+    return windowfail(m, depth, k);
   }
   if (vi) {
     _windowInitGL(w, vi, id, m->get(0));
     XFree(vi);
   }
   k = m->util->extroots->registerextroot(w->windowkind, static_cast<uint32_t>(id), NIL, _windowKill, w);
-  if (k) return fail(m, depth, k);
+  if (k) return windowfail(m, depth, k);
   m->stackset(m->getslot(nargs), m->get(0));
   m->drop(nargs);
   return 0;
@@ -259,18 +251,10 @@ int keyboardState(void* c) {
   int x, y;
   unsigned mask;
   int k = querypointer(w, &x, &y, &mask);
-  if (k) return fail(w->m, w->m->getstackused(), k);
+  if (k) return windowfail(w->m, w->m->getstackused(), k);
   int r = ((mask & ShiftMask) ? 1 : 0) | ((mask & Mod1Mask) ? 2 : 0) | ((mask & ControlMask) ? 4 : 0) |
           ((mask & Mod2Mask) ? 8 : 0);
   return w->m->push(INTTOVAL(r));
-}
-
-int pushpair(Memory* m, int a, int b) {
-  int depth = m->getstackused();
-  int k = m->push(INTTOVAL(a));
-  if (!k) k = m->push(INTTOVAL(b));
-  if (!k) k = m->deftab(2);
-  return k ? fail(m, depth, k) : 0;
 }
 
 int mousePosition(void* c) {
@@ -278,18 +262,18 @@ int mousePosition(void* c) {
   int x, y;
   unsigned mask;
   int k = querypointer(w, &x, &y, &mask);
-  if (k) return fail(w->m, w->m->getstackused(), k);
-  return pushpair(w->m, x, y);
+  if (k) return windowfail(w->m, w->m->getstackused(), k);
+  return windowpushpair(w->m, x, y);
 }
 
 int screenSize(void* c) {
   Nydwindow* w = NYDW(c);
   int k = w->startX(nullptr);
-  if (k) return fail(w->m, w->m->getstackused(), k);
-  return pushpair(w->m, DisplayWidth(w->display, w->screen), DisplayHeight(w->display, w->screen));
+  if (k) return windowfail(w->m, w->m->getstackused(), k);
+  return windowpushpair(w->m, DisplayWidth(w->display, w->screen), DisplayHeight(w->display, w->screen));
 }
 
-int cursorSize(void* c) { return pushpair(NYDW(c)->m, 32, 32); }
+int cursorSize(void* c) { return windowpushpair(NYDW(c)->m, 32, 32); }
 
 }  // namespace
 

@@ -12,7 +12,16 @@
 #include "native_fixture.h"
 #include "test_env.h"
 #include "unx_hook.h"
+#include "unx_timer.h"
+#include "win_sock.h"
 #include "winutil.h"
+
+// The timer and socket libraries of the build, for the host I/O tests.
+inline const ExtLib* hostiolibraries() {
+  static const ExtLib libs[] = {
+      {timerInit, timerRelease, false}, {socketsInit, socketsRelease, false}, {nullptr, nullptr, false}};
+  return libs;
+}
 
 class HostIoTest : public NativeTest {
  protected:
@@ -28,7 +37,7 @@ class HostIoTest : public NativeTest {
     fs = new FileSystem(dir.path.c_str(), dir.path.c_str());
     m->filesystem = fs;
     savedlibs = Winutil::libraries;
-    Winutil::libraries = testenv_hostiolibraries();
+    Winutil::libraries = hostiolibraries();
     winutil = new Winutil(0);
     ASSERT_EQ(0, winutil->start(m));
     loop = winutil->getunxhook();

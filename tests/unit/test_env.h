@@ -4,11 +4,6 @@
 #ifndef NYD_TEST_ENV_H
 #define NYD_TEST_ENV_H
 
-struct ExtLib;
-
-// The timer and socket libraries of the build, for the host I/O tests.
-const ExtLib* testenv_hostiolibraries();
-
 // Whether the tests run on a Unix build. A test of behaviour that only the
 // Unix builds have begins with NYD_UNIX_ONLY(), which skips it elsewhere
 // (the Windows build's own behaviour is tested in tests/win).

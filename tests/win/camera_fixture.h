@@ -105,6 +105,12 @@ class CameraTest : public NativeCalls<CompileTest> {
     EXPECT_EQ(0, m->push(fn(name)));
     return m->get(0);
   }
+  // camStart on driver 0 with a new black w x h bitmap and the callback
+  // named (both pushed first, in that order); its result.
+  uint32_t camstart(int w, int h, const char* cb = "onframe") {
+    uint32_t b = bitmap(w, h);
+    return callnative("camStart", {INTTOVAL(0), b, callback(cb), INTTOVAL(period)});
+  }
   void program() {
     OK("fun onframe cam = testFrame cam;;\n"
        "fun slow cam = testSlow cam;;\n");

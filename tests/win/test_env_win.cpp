@@ -5,17 +5,8 @@
 #include <cstring>
 
 #include "test_env.h"
-#include "unx_timer.h"
-#include "win_sock.h"
-#include "winutil.h"
 
 const bool testenv_unix = false;
-
-const ExtLib* testenv_hostiolibraries() {
-  static const ExtLib libs[] = {
-      {timerInit, timerRelease, false}, {socketsInit, socketsRelease, false}, {nullptr, nullptr, false}};
-  return libs;
-}
 
 int testenv_set(const char* name, const char* value, int overwrite) {
   if (!overwrite && getenv(name)) return 0;

@@ -55,9 +55,7 @@ TEST_F(CameraDriver, FramesReachTheBitmap) {
   for (int w : {8, 10}) {
     SCOPED_TRACE(w);
     frames.clear();
-    uint32_t b = bitmap(w, 6);
-    uint32_t cb = callback("onframe");
-    uint32_t cam = callnative("camStart", {INTTOVAL(0), b, cb, INTTOVAL(period)});
+    uint32_t cam = camstart(w, 6);
     ASSERT_NE(NIL, cam);
     EXPECT_EQ((std::vector<std::string>{"camFrame : " + std::to_string(period * 1000)}), lines());
     ASSERT_TRUE(pump([&] { return frames.size() >= 3; }));
@@ -74,9 +72,7 @@ TEST_F(CameraDriver, FramesReachTheBitmap) {
 // dropped, and the callback never runs twice for one frame.
 TEST_F(CameraDriver, SlowCallbackDropsFrames) {
   program();
-  uint32_t b = bitmap(8, 6);
-  uint32_t cb = callback("slow");
-  uint32_t cam = callnative("camStart", {INTTOVAL(0), b, cb, INTTOVAL(period)});
+  uint32_t cam = camstart(8, 6, "slow");
   ASSERT_NE(NIL, cam);
   ASSERT_TRUE(pump([&] { return frames.size() >= 4; }));
   callnative("camStop", {cam});
@@ -90,9 +86,7 @@ TEST_F(CameraDriver, SlowCallbackDropsFrames) {
 
 TEST_F(CameraDriver, StopTwice) {
   program();
-  uint32_t b = bitmap(8, 6);
-  uint32_t cb = callback("onframe");
-  uint32_t cam = callnative("camStart", {INTTOVAL(0), b, cb, INTTOVAL(period)});
+  uint32_t cam = camstart(8, 6);
   ASSERT_NE(NIL, cam);
   HWND hwnd = camera()->captures->hwnd;
   lines();
@@ -112,9 +106,7 @@ TEST_F(CameraDriver, StopTwice) {
 // dispatched: the message finds nothing, the callback does not run.
 TEST_F(CameraDriver, StopWithAFrameQueued) {
   program();
-  uint32_t b = bitmap(8, 6);
-  uint32_t cb = callback("onframe");
-  uint32_t cam = callnative("camStart", {INTTOVAL(0), b, cb, INTTOVAL(period)});
+  uint32_t cam = camstart(8, 6);
   ASSERT_NE(NIL, cam);
   CamCapture* rec = camera()->captures;
   DWORD start = GetTickCount();
@@ -129,9 +121,7 @@ TEST_F(CameraDriver, StopWithAFrameQueued) {
 // captures still running.
 TEST_F(CameraDriver, StopOfTheMachineEndsTheCapture) {
   program();
-  uint32_t b = bitmap(8, 6);
-  uint32_t cb = callback("onframe");
-  ASSERT_NE(NIL, callnative("camStart", {INTTOVAL(0), b, cb, INTTOVAL(period)}));
+  ASSERT_NE(NIL, camstart(8, 6));
   Camera* c = camera();
   HWND hwnd = c->captures->hwnd;
   m->util->extroots->stop();
