@@ -3,9 +3,12 @@
 
 // Threaded dispatch needs one indirect jump per opcode: GCC would otherwise
 // merge the identical dispatch tails of the handlers into one shared jump,
-// which predicts badly, and hoist loads across them.
+// which predicts badly, and hoist loads across them. Partial redundancy
+// elimination and vectorising stretch the lives of values across handlers
+// and cost spills in the run loop; renaming registers lets the scheduler
+// overlap the frame writes of a call.
 #if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC optimize("no-crossjumping", "no-gcse")
+#pragma GCC optimize("no-crossjumping", "no-gcse", "no-tree-pre", "no-tree-vectorize", "rename-registers")
 #endif
 #include "interpreter.h"
 

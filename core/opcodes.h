@@ -233,31 +233,37 @@ NYD_INLINE int execvalue(Interpreter* in, Regs& r, uint32_t f) {
 NYD_INLINE bool callcompiled(Interpreter* in, Regs& r, uint32_t f) {
   if (NYD_UNLIKELY(f == NIL || !r.fp)) return false;
   const uint32_t* t = TABSTART(VALTOPNT(f));
-  const uint32_t nl = t[FUN_NBLOCALS];
+  const uint32_t nl = t[FUN_NBLOCALS], na = t[FUN_NBARGS];
   if (NYD_UNLIKELY(nl == NIL || t[FUN_BOUND] != NIL)) return false;
-  const int narg = ival(t[FUN_NBARGS]), n = ival(nl);
-  const int nils = n > narg ? n - narg : 0;
-  if (NYD_UNLIKELY(r.lim - r.sp <= nils + FRAME_WORDS)) return false;
+  // Counts stay int words (2n), which doubled are distances in bytes; the
+  // order of two int words is the order of their ints.
+  const int32_t nilw = static_cast<int32_t>(nl) > static_cast<int32_t>(na) ? static_cast<int32_t>(nl - na) : 0;
+  if (NYD_UNLIKELY(reinterpret_cast<char*>(r.lim) - reinterpret_cast<char*>(r.sp) <=
+                   static_cast<ptrdiff_t>(nilw) * 2 + FRAME_WORDS * 4))
+    return false;
   Memory* m = in->m;
+  uint32_t callerpp;
   // Most calls are followed by ret or by an instruction that is none of
   // nop and goto: the walk is needed only for those two.
   const uint8_t next = *r.pc;
-  if (next == OPret || ((next == OPnop || next == OPgoto) && tailtest(r.code, r.pc))) {
+  if (NYD_UNLIKELY(next == OPret || ((next == OPnop || next == OPgoto) && tailtest(r.code, r.pc)))) {
     uint32_t* old = r.fp;
     uint32_t caller = old[FRAME_CALLERPP];
+    const int narg = ival(na);
     const uint32_t* src = r.sp - narg + 1;
     for (int i = 0; i < narg; i++) setval(in, r.lp + i, src[i]);
-    if (reuseframe(r, old, t, narg, n)) return true;
+    if (reuseframe(r, old, t, narg, ival(nl))) return true;
     r.sp = r.lp + narg - 1;
     r.fp = static_cast<int32_t>(caller) >= 0 ? slotsfwd(r.base, caller) : nullptr;
+    callerpp = caller;
   } else {
     r.fp[FRAME_PC] = mkint(static_cast<int32_t>(r.pc - r.code));
+    // The int word of the frame's stack index: its distance in bytes halved.
+    callerpp = static_cast<uint32_t>(reinterpret_cast<char*>(r.fp) - reinterpret_cast<char*>(r.base)) >> 1;
   }
   const uint32_t ref = t[FUN_REF], glob = t[FUN_GLOBALS], bc = t[FUN_BC];
-  const uint32_t callerpp =
-      r.fp ? static_cast<uint32_t>(reinterpret_cast<char*>(r.fp) - reinterpret_cast<char*>(r.base)) >> 1 : mkint(-1);
   uint32_t* s = r.sp;
-  for (int i = 0; i < nils; i++) *++s = NIL;
+  for (int32_t i = 0; i < nilw; i += 2) *++s = NIL;
   if (f == m->callcache) {
     // The barriers would find the three blocks gray or black already.
     s[1] = ref;
@@ -274,7 +280,7 @@ NYD_INLINE bool callcompiled(Interpreter* in, Regs& r, uint32_t f) {
   }
   r.sp = s;
   r.fp = s;
-  r.lp = s - n - (FRAME_WORDS - 1);
+  r.lp = slotsback(s, nl) - (FRAME_WORDS - 1);
   r.code = reinterpret_cast<const uint8_t*>(STRSTART(VALTOPNT(bc)));
   r.pc = r.code;
   r.glob = VALTOPNT(glob);
@@ -459,6 +465,10 @@ NYD_INLINE bool test_ge(uint32_t a, uint32_t b) { return ival(a) >= ival(b); }
 NYD_INLINE bool isinttest(uint8_t op) { return op >= OPeq && op <= OPge; }
 // The comparison op (one of eq .. ge) of a and b.
 NYD_INLINE bool inttest(uint8_t op, uint32_t a, uint32_t b) {
+  // `n == k` and `n < k` end most loops and recursions: tested before the
+  // table jump of the switch.
+  if (op == OPeq) return test_eq(a, b);
+  if (op == OPlt) return test_lt(a, b);
   switch (op) {
     case OPeq: return test_eq(a, b);
     case OPne: return test_ne(a, b);
