@@ -27,10 +27,34 @@ calls() {
   esac
 }
 
-# one "seconds kilobytes" measure of a command
+# one "seconds kilobytes" measure of a command, its output dropped: CPU
+# time to the microsecond (time(1) prints hundredths, too coarse for the
+# shorter programs) and peak resident memory, by a small runner of our own
+cat >"$WORK/cputime.c" <<'EOF'
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+extern char** environ;
+int main(int argc, char** argv) {
+  posix_spawn_file_actions_t fa;
+  pid_t pid;
+  int status;
+  struct rusage ru;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  if (argc < 2 || posix_spawnp(&pid, argv[1], &fa, NULL, argv + 1, environ) != 0) return 1;
+  if (wait4(pid, &status, 0, &ru) != pid) return 1;
+  printf("%.6f %ld\n", ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6,
+         ru.ru_maxrss);
+  return 0;
+}
+EOF
+cc -O2 -o "$WORK/cputime" "$WORK/cputime.c"
 measure() {
-  /usr/bin/time -o "$WORK/t" -f "%U %S %M" "$@" >/dev/null 2>&1
-  awk '{ print $1 + $2, $3 }' "$WORK/t"
+  "$WORK/cputime" "$@"
 }
 # the better of two "seconds kilobytes"
 better() {
@@ -58,8 +82,8 @@ for p in fib loop list trees strings closures; do
     l=$(better "$l" "$(measure lua5.4 "$HERE/programs/$p.lua")")
     o=$(better "$o" "$(measure ocamlrun "$WORK/$p/$p.byte")")
   done
-  echo "$p $n $l $o" | awk '{ printf "%-8s %8.2fs %8.2fs %8.2fs  %7.2f %9.2f  %8d %8d %8d",
-    $1, $2, $4, $6, $4 / ($2 > 0 ? $2 : 0.01), $6 / ($2 > 0 ? $2 : 0.01), $3, $5, $7 }'
+  echo "$p $n $l $o" | awk '{ printf "%-8s %8.3fs %8.3fs %8.3fs  %7.2f %9.2f  %8d %8d %8d",
+    $1, $2, $4, $6, $4 / ($2 > 0 ? $2 : 0.000001), $6 / ($2 > 0 ? $2 : 0.000001), $3, $5, $7 }'
   if [ "$COUNT" = 1 ]; then
     c=$(calls "$p")
     ni=$(instructions env NYD_HOME="$WORK/$p" "$NYD")
