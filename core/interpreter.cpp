@@ -179,7 +179,7 @@ L_exec : {
   // shows in the stack's size) falls between them. The barrier and the
   // count of rglob.b stay.
 L_rglobb : {
-  uint32_t f = TABGET(globref(r, r.pc[0]), 1);
+  uint32_t f = globval(r, r.pc[0]);
   if (NYD_LIKELY(r.pc[1] == OPexec && left > 0 && r.lim - r.sp > 1)) {
     if (f != m->callcache) m->shade(f);
     r.pc += 2;

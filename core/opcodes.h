@@ -24,34 +24,33 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "4-byte operands are re
 
 struct Regs {
   uint32_t* sp;    // top value
-  uint32_t* base;  // stack array
   uint32_t* lim;   // a push that reaches this slot grows the stack
   uint32_t* lp;    // local slot 0
   const uint8_t* pc;
   const uint8_t* code;  // bytecode start
   uint32_t* fp;         // the frame's bytecode word (stack index pp); null: no frame
-  uint32_t glob;        // globals tuple (block address)
 };
 
 NYD_INLINE void Interpreter::loadregs(Regs& r) const {
   Stack& s = m->stack;
-  r.base = s.base;
   r.sp = s.pp;
   r.lim = s.base + (s.size - 1);
   r.lp = s.base + locals;
   r.pc = pc;
   r.code = bytecode;
-  r.glob = globals;
   r.fp = pp >= 0 ? s.base + pp : nullptr;
 }
 
 NYD_INLINE void Interpreter::saveregs(const Regs& r) {
   m->stack.pp = r.sp;
-  locals = static_cast<int>(r.lp - r.base);
+  uint32_t* const base = m->stack.base;
+  locals = static_cast<int>(r.lp - base);
   pc = r.pc;
   bytecode = r.code;
-  globals = r.glob;
-  pp = r.fp ? static_cast<int>(r.fp - r.base) : -1;
+  // The globals of the running frame; the interpreter's own word stays as
+  // it was when no frame runs.
+  if (r.fp) globals = VALTOPNT(r.fp[FRAME_GLOBALS]);
+  pp = r.fp ? static_cast<int>(r.fp - base) : -1;
 }
 
 namespace nydop {
@@ -86,6 +85,15 @@ NYD_INLINE uint32_t mkfloat(float f) {
   return w & ~1u;
 }
 NYD_INLINE uint32_t mkfbool(bool b) { return b ? FLOAT_TRUE : 0u; }
+// The slots of the table, and the bytes of the string, that the reference
+// w names: the reference's offset of 1 folded into the address by
+// machine-word arithmetic (VALTOPNT's 32-bit subtraction cannot be).
+NYD_INLINE const uint32_t* refslots(uint32_t w) {
+  return reinterpret_cast<const uint32_t*>(nyd_heapbase + static_cast<uintptr_t>(w) + (HEADER_LENGTH * 4 - 1));
+}
+NYD_INLINE const uint8_t* refbytes(uint32_t w) {
+  return nyd_heapbase + static_cast<uintptr_t>(w) + ((HEADER_LENGTH + 1) * 4 - 1);
+}
 
 // ---- stack ----
 
@@ -148,7 +156,7 @@ NYD_INLINE int pushframe(Interpreter* in, Regs& r, const uint32_t* t, int narg, 
   uint32_t ref = t[FUN_REF], glob = t[FUN_GLOBALS], bc = t[FUN_BC];
   // The int word of the frame's stack index: its distance in bytes halved.
   uint32_t callerpp =
-      r.fp ? static_cast<uint32_t>(reinterpret_cast<char*>(r.fp) - reinterpret_cast<char*>(r.base)) >> 1 : mkint(-1);
+      r.fp ? static_cast<uint32_t>(reinterpret_cast<char*>(r.fp) - reinterpret_cast<char*>(in->m->stack.base)) >> 1 : mkint(-1);
   if (NYD_LIKELY(r.lim - r.sp > nils + FRAME_WORDS)) {
     uint32_t* s = r.sp;
     for (int i = 0; i < nils; i++) *++s = NIL;
@@ -166,9 +174,8 @@ NYD_INLINE int pushframe(Interpreter* in, Regs& r, const uint32_t* t, int narg, 
   }
   r.fp = r.sp;
   r.lp = r.sp - n - (FRAME_WORDS - 1);
-  r.code = reinterpret_cast<const uint8_t*>(STRSTART(VALTOPNT(bc)));
+  r.code = refbytes(bc);
   r.pc = r.code;
-  r.glob = VALTOPNT(glob);
   return 0;
 }
 
@@ -217,7 +224,7 @@ NYD_INLINE int execvalue(Interpreter* in, Regs& r, uint32_t f) {
       for (int i = 0; i < narg; i++) setval(in, r.lp + i, src[i]);
       if (reuseframe(r, old, t, narg, ival(t[FUN_NBLOCALS]))) return 0;
       r.sp = r.lp + narg - 1;
-      r.fp = static_cast<int32_t>(caller) >= 0 ? slotsfwd(r.base, caller) : nullptr;
+      r.fp = static_cast<int32_t>(caller) >= 0 ? slotsfwd(in->m->stack.base, caller) : nullptr;
     } else {
       r.fp[FRAME_PC] = mkint(static_cast<int32_t>(r.pc - r.code));
     }
@@ -232,7 +239,7 @@ NYD_INLINE int execvalue(Interpreter* in, Regs& r, uint32_t f) {
 // done, in every other case.
 NYD_INLINE bool callcompiled(Interpreter* in, Regs& r, uint32_t f) {
   if (NYD_UNLIKELY(f == NIL || !r.fp)) return false;
-  const uint32_t* t = TABSTART(VALTOPNT(f));
+  const uint32_t* t = refslots(f);
   const uint32_t nl = t[FUN_NBLOCALS], na = t[FUN_NBARGS];
   if (NYD_UNLIKELY(nl == NIL || t[FUN_BOUND] != NIL)) return false;
   // Counts stay int words (2n), which doubled are distances in bytes; the
@@ -254,12 +261,12 @@ NYD_INLINE bool callcompiled(Interpreter* in, Regs& r, uint32_t f) {
     for (int i = 0; i < narg; i++) setval(in, r.lp + i, src[i]);
     if (reuseframe(r, old, t, narg, ival(nl))) return true;
     r.sp = r.lp + narg - 1;
-    r.fp = static_cast<int32_t>(caller) >= 0 ? slotsfwd(r.base, caller) : nullptr;
+    r.fp = static_cast<int32_t>(caller) >= 0 ? slotsfwd(in->m->stack.base, caller) : nullptr;
     callerpp = caller;
   } else {
     r.fp[FRAME_PC] = mkint(static_cast<int32_t>(r.pc - r.code));
     // The int word of the frame's stack index: its distance in bytes halved.
-    callerpp = static_cast<uint32_t>(reinterpret_cast<char*>(r.fp) - reinterpret_cast<char*>(r.base)) >> 1;
+    callerpp = static_cast<uint32_t>(reinterpret_cast<char*>(r.fp) - reinterpret_cast<char*>(in->m->stack.base)) >> 1;
   }
   const uint32_t ref = t[FUN_REF], glob = t[FUN_GLOBALS], bc = t[FUN_BC];
   uint32_t* s = r.sp;
@@ -281,9 +288,8 @@ NYD_INLINE bool callcompiled(Interpreter* in, Regs& r, uint32_t f) {
   r.sp = s;
   r.fp = s;
   r.lp = slotsback(s, nl) - (FRAME_WORDS - 1);
-  r.code = reinterpret_cast<const uint8_t*>(STRSTART(VALTOPNT(bc)));
+  r.code = refbytes(bc);
   r.pc = r.code;
-  r.glob = VALTOPNT(glob);
   return true;
 }
 
@@ -306,12 +312,11 @@ NYD_INLINE int op_ret(Interpreter* in, Regs& r) {
     r.fp = nullptr;
     return 1;
   }
-  fp = slotsfwd(r.base, caller);
+  fp = slotsfwd(in->m->stack.base, caller);
   r.fp = fp;
-  r.code = reinterpret_cast<const uint8_t*>(STRSTART(VALTOPNT(fp[FRAME_BC])));
+  r.code = refbytes(fp[FRAME_BC]);
   r.pc = r.code + (fp[FRAME_PC] >> 1);
   r.lp = slotsback(fp, fp[FRAME_NBLOCALS]) - (FRAME_WORDS - 1);
-  r.glob = VALTOPNT(fp[FRAME_GLOBALS]);
   return 0;
 }
 
@@ -394,13 +399,17 @@ NYD_INLINE int op_sloc2(Interpreter* in, Regs& r) {
   return 0;
 }
 
+// The globals tuple of the running frame (bytecode runs only inside one).
+NYD_INLINE uint32_t globtuple(const Regs& r) { return VALTOPNT(r.fp[FRAME_GLOBALS]); }
+// Global k's value: slot 1 of the reference that the tuple holds.
+NYD_INLINE uint32_t globval(const Regs& r, uint32_t k) { return refslots(refslots(r.fp[FRAME_GLOBALS])[k])[1]; }
 // The value slot of the reference held in global k.
-NYD_INLINE uint32_t globref(const Regs& r, uint32_t k) { return VALTOPNT(TABGET(r.glob, k)); }
+NYD_INLINE uint32_t globref(const Regs& r, uint32_t k) { return VALTOPNT(TABGET(globtuple(r), k)); }
 NYD_INLINE int op_rglob(Interpreter* in, Regs& r) {
-  setval(in, r.sp, TABGET(globref(r, ival(*r.sp)), 1));
+  setval(in, r.sp, globval(r, ival(*r.sp)));
   return 0;
 }
-NYD_INLINE int op_rglobb(Interpreter* in, Regs& r) { return pushval(in, r, TABGET(globref(r, *r.pc++), 1)); }
+NYD_INLINE int op_rglobb(Interpreter* in, Regs& r) { return pushval(in, r, globval(r, *r.pc++)); }
 NYD_INLINE int op_sglob2(Interpreter* in, Regs& r) {
   uint32_t x = *r.sp--;
   in->m->tabset(globref(r, ival(*r.sp)), 1, x);
@@ -408,10 +417,10 @@ NYD_INLINE int op_sglob2(Interpreter* in, Regs& r) {
   return 0;
 }
 NYD_INLINE int op_rglobv(Interpreter* in, Regs& r) {
-  setval(in, r.sp, TABGET(r.glob, ival(*r.sp)));
+  setval(in, r.sp, refslots(r.fp[FRAME_GLOBALS])[ival(*r.sp)]);
   return 0;
 }
-NYD_INLINE int op_rglobvb(Interpreter* in, Regs& r) { return pushval(in, r, TABGET(r.glob, *r.pc++)); }
+NYD_INLINE int op_rglobvb(Interpreter* in, Regs& r) { return pushval(in, r, refslots(r.fp[FRAME_GLOBALS])[*r.pc++]); }
 
 NYD_INLINE int op_int(Interpreter* in, Regs& r) {
   uint32_t n = rd32(r.pc);
@@ -557,8 +566,8 @@ NYD_INLINE int op_negf(Interpreter*, Regs& r) {
 // Slot k of the table t when t is not nil and k is in range, else nil.
 NYD_INLINE uint32_t slotornil(uint32_t t, uint32_t k) {
   if (t == NIL) return NIL;
-  uint32_t a = VALTOPNT(t);
-  return k < TABLEN(a) ? TABGET(a, k) : NIL;
+  const uint32_t* s = refslots(t);
+  return k < (s[HEADER_SIZETYPE - HEADER_LENGTH] >> 2) - HEADER_LENGTH ? s[k] : NIL;
 }
 // Stores x into slot k of t when t is not nil and k is in range.
 NYD_INLINE void setslot(Interpreter* in, uint32_t t, uint32_t k, uint32_t x) {
@@ -586,7 +595,7 @@ NYD_INLINE int op_store(Interpreter* in, Regs& r) {
 }
 NYD_INLINE int op_first(Interpreter* in, Regs& r) {
   uint32_t t = *r.sp;
-  return pushval(in, r, t == NIL ? NIL : TABGET(VALTOPNT(t), 0));
+  return pushval(in, r, t == NIL ? NIL : refslots(t)[0]);
 }
 // setstr and update differ only in what the compiler uses them for.
 NYD_INLINE int op_setstr(Interpreter* in, Regs& r) {
