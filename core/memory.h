@@ -204,11 +204,7 @@ inline void Memory::shade(uint32_t w) {
   if (ISVALPNT(w)) {
     uint32_t* b = BLOCK(VALTOPNT(w));
     if ((b[HEADER_SIZETYPE] & 3) == Arena::FREE_KIND) stressfault(w);
-    if (b[HEADER_GC] == GC_WHITE) {
-      b[HEADER_GC] = graylist;
-      graylist = VALTOPNT(w);
-    }
-  }
+    uint32_t* gc = b + HEADER_GC;
 #else
   // nil "refers" to block 0, which is never handed out and whose collector
   // word is black: one bit tells a word that may need shading.
@@ -216,12 +212,12 @@ inline void Memory::shade(uint32_t w) {
     // The block's collector word, with the reference's offset of 1 folded
     // into the address.
     uint32_t* gc = reinterpret_cast<uint32_t*>(nyd_heapbase + static_cast<uintptr_t>(w) + (HEADER_GC * 4 - 1));
+#endif
     if (*gc == GC_WHITE) {
       *gc = graylist;
       graylist = VALTOPNT(w);
     }
   }
-#endif
 }
 
 inline uint32_t Memory::linkblock(uint32_t a, uint32_t words, int kind) {

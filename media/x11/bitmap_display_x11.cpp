@@ -66,21 +66,11 @@ void Nydbitmap::blit(uintptr_t window, int x, int y, int sx, int sy, int w, int 
 }
 
 int bitmapToWindow(void* context) {
-  Memory* m = NATMEM(context);
-  uint32_t bv = m->get(4);
-  int x = VALTOINT(m->get(6)), y = VALTOINT(m->get(5));
-  int sx = VALTOINT(m->get(3)), sy = VALTOINT(m->get(2));
-  uint32_t wv = m->get(1), hv = m->get(0);
-  uint32_t win = m->get(7);
-  m->drop(7);
-  Nydbitmap* b = bv == NIL ? nullptr : static_cast<Nydbitmap*>(EXTOBJ(VALTOPNT(bv)));
-  if (!b) return 0;
-  int w = wv == NIL ? b->width : VALTOINT(wv);
-  int h = hv == NIL ? b->height : VALTOINT(hv);
-  if (w < 0 || h < 0) return 0;
-  unsigned long id = _windowGetHwnd(win);
+  WindowCopy c;
+  if (!windowcopyargs(NATMEM(context), c)) return 0;
+  unsigned long id = _windowGetHwnd(c.window);
   if (!id) return 0;
-  b->blit(id, x, y, sx, sy, w, h);
+  c.bitmap->blit(id, c.x, c.y, c.sx, c.sy, c.w, c.h);
   return 0;
 }
 
