@@ -26,4 +26,9 @@ void termhost_suspendpaint(Terminal* t, int flag);
 // bit with the terminal's (printf always drops it).
 extern const bool termhost_maskedecho;
 
+// An echo dropped that way: where the screen copies its text to the
+// standard handles, the copy still shows it, so that it writes what the
+// Unix builds write. Nothing elsewhere.
+void termhost_maskedwrite(Terminal* t, int msgmask, const char* bytes, size_t n);
+
 #endif

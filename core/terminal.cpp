@@ -39,7 +39,10 @@ int Terminal::printf(int msgmask, const char* format, ...) {
 void Terminal::echo(int msgmask, const char* text) { emit(msgmask, text, static_cast<int>(strlen(text))); }
 
 void Terminal::echo(int msgmask, const char* bytes, int length) {
-  if (termhost_maskedecho && !(msgmask & mask)) return;
+  if (termhost_maskedecho && !(msgmask & mask)) {
+    if (echoon && length > 0) termhost_maskedwrite(this, msgmask, bytes, static_cast<size_t>(length));
+    return;
+  }
   emit(msgmask, bytes, length);
 }
 

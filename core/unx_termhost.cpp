@@ -22,3 +22,4 @@ void termhost_repaint(Terminal*) {}
 void termhost_suspendpaint(Terminal*, int) {}
 
 const bool termhost_maskedecho = false;
+void termhost_maskedwrite(Terminal*, int, const char*, size_t) {}

@@ -34,7 +34,7 @@ int decodeandpush(Memory* m, const char* data, int length, bool png, bool* pushe
   } else if (char* g = stdloadGif(m, data, length, &w, &h)) {
     b = bitmapfrompixels(m, w, h, g);
     delete[] g;
-  } else if (char* j = stdloadJpg(data, length, &w, &h)) {
+  } else if (char* j = stdloadJpg(m, data, length, &w, &h)) {
     b = bitmapfrompixels(m, w, h, j);
     delete[] j;
   }

@@ -41,9 +41,10 @@ int NydJpgWriteFunc(void* user, const char* data, int length) {
 
 }  // namespace
 
-char* stdloadJpg(const char* data, int length, int* width, int* height) {
+char* stdloadJpg(Memory* m, const char* data, int length, int* width, int* height) {
   jpeg_decompress_struct cinfo;
   NydJpgError jerr;
+  jerr.m = m;
   cinfo.err = jpeg_std_error(&jerr.pub);
   jerr.pub.error_exit = jpg_error_exit;
   unsigned char* volatile pixels = nullptr;
@@ -99,9 +100,10 @@ char* stdloadJpg(const char* data, int length, int* width, int* height) {
   return reinterpret_cast<char*>(pixels);
 }
 
-void stdmakeJpg(Memory*, Prodbuffer* out, const char* pixels, int width, int height, int quality) {
+void stdmakeJpg(Memory* m, Prodbuffer* out, const char* pixels, int width, int height, int quality) {
   jpeg_compress_struct cinfo;
   NydJpgError jerr;
+  jerr.m = m;
   cinfo.err = jpeg_std_error(&jerr.pub);
   jerr.pub.error_exit = jpg_error_exit;
   unsigned char* volatile row = nullptr;

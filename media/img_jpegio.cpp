@@ -5,6 +5,9 @@
 
 #include <cstring>
 
+#include "memory.h"
+#include "terminal.h"
+
 namespace {
 
 struct MemSource {
@@ -84,9 +87,12 @@ void term_destination(j_compress_ptr cinfo) {
 }  // namespace
 
 void jpg_error_exit(j_common_ptr cinfo) {
-  puts("jpg_error_exit");
-  fflush(stdout);  // in its place among the terminal's lines, which are written unbuffered
-  longjmp(reinterpret_cast<NydJpgError*>(cinfo->err)->back, 1);
+  NydJpgError* err = reinterpret_cast<NydJpgError*>(cinfo->err);
+  if (err->m && err->m->term)
+    err->m->term->printf(2, "jpg_error_exit\n");
+  else
+    fputs("jpg_error_exit\n", stderr);
+  longjmp(err->back, 1);
 }
 
 void nydjpeg_mem_src(j_decompress_ptr cinfo, const unsigned char* data, size_t length) {

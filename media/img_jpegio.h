@@ -13,13 +13,19 @@
 // Chunk size of both managers.
 const int JPGCHUNK = 4096;
 
-// The standard error manager followed by the place errors jump back to.
+class Memory;
+
+// The standard error manager followed by the place errors jump back to and
+// the machine whose terminal reports them (null: standard error).
 struct NydJpgError {
   jpeg_error_mgr pub;
   jmp_buf back;
+  Memory* m;
 };
 
-// Prints "jpg_error_exit" on standard output and jumps back.
+// Reports "jpg_error_exit" as a warning and jumps back. The line is the
+// VM's, not the program's: it must never mix with what a program writes to
+// its standard output.
 void jpg_error_exit(j_common_ptr cinfo);
 
 // Reads the length bytes of data in chunks; a file that ends early is given

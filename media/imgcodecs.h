@@ -89,9 +89,11 @@ int ProjectColor(int r, int g, int b, int colors, const GifColorType* map);
 
 // JPEG over libjpeg (version-62 interface).
 // A new buffer (delete[]) or null; RGB and greyscale images are read, alpha
-// 255. Errors print "jpg_error_exit".
-char* stdloadJpg(const char* data, int length, int* width, int* height);
-// Replaces out's content with a JPEG of the pixels; out is empty on failure.
+// 255. Errors write "jpg_error_exit" as a warning of m's terminal (standard
+// error when m is null).
+char* stdloadJpg(Memory* m, const char* data, int length, int* width, int* height);
+// Replaces out's content with a JPEG of the pixels; out is empty on failure,
+// reported as by stdloadJpg.
 void stdmakeJpg(Memory* m, Prodbuffer* out, const char* pixels, int width, int height, int quality);
 
 #endif

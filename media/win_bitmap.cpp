@@ -65,8 +65,9 @@ Nydbitmap::Nydbitmap(Memory* m, int w, int h)
   int64_t pixels = (int64_t)w * h;
   if (pixels > 0x7fffffff / 4) return;
   int64_t bytes = pixels * 4;
-  // malloc(0) may answer null: an empty bitmap still owns one byte.
-  bits = (unsigned char*)malloc(bytes ? (size_t)bytes : 1);
+  // New pixels are black with alpha 0, never what the allocator left
+  // there. calloc(0) may answer null: an empty bitmap still owns one byte.
+  bits = (unsigned char*)calloc(bytes ? (size_t)bytes : 1, 1);
   if (!bits) return;
   pitch = w * 4;
   width = w;

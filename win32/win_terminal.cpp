@@ -5,7 +5,9 @@
 //
 // Test switch: with NYD_CONSOLE=1 in the environment the text also goes to
 // the standard handles, the program's output to standard output and the
-// machine's messages to standard error, as on the Unix builds.
+// machine's messages to standard error, as on the Unix builds: a length
+// echo that the mask keeps off the window is copied there too, as the Unix
+// console shows it.
 #include <windows.h>
 
 #include <cstdlib>
@@ -167,9 +169,19 @@ void termhost_close(TermWindow* w) {
   delete w;
 }
 
+namespace {
+// The console copy: the program's output to standard output, the rest to
+// standard error.
+void consolecopy(int msgmask, const char* bytes, size_t n) {
+  if (n && win_consolemode()) writehandle((msgmask & 16) ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, bytes, n);
+}
+}  // namespace
+
+void termhost_maskedwrite(Terminal*, int msgmask, const char* bytes, size_t n) { consolecopy(msgmask, bytes, n); }
+
 void termhost_write(Terminal* t, int msgmask, const char* bytes, size_t n) {
   TermWindow* w = t->window;
-  if (n && win_consolemode()) writehandle((msgmask & 16) ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, bytes, n);
+  consolecopy(msgmask, bytes, n);
   if (!w) return;
   bool finished = w->ring.add(bytes, n);
   draw(w, finished);

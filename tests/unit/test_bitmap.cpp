@@ -66,6 +66,26 @@ TEST_F(Bitmap, SizesAndRefusals) {
   }
 }
 
+// Whatever the allocator hands back, a new bitmap reads black with alpha 0;
+// the freed pixels of a filled bitmap of the same size are the likeliest to
+// come back.
+TEST_F(Bitmap, NewPixelsAreZero) {
+  struct { int w, h; bool refill; } cases[] = {{1, 1, false}, {3, 2, false}, {61, 37, true}};
+  for (auto& c : cases) {
+    if (c.refill) {
+      Nydbitmap used(nullptr, c.w, c.h);
+      used.erase(0xa5c3e1);
+      used.erasealpha(0x5a);
+    }
+    Nydbitmap b(nullptr, c.w, c.h);
+    ASSERT_FALSE(b.failed());
+    int dirty = 0;
+    for (int y = 0; y < b.height; y++)
+      for (int x = 0; x < 4 * b.width; x++) dirty += b.row(y)[x] != 0;
+    EXPECT_EQ(0, dirty) << c.w << "x" << c.h;
+  }
+}
+
 TEST_F(Bitmap, EraseWritesColourAndOpaqueAlpha) {
   auto b = make(2, 2);
   b->erase(0x12345678);

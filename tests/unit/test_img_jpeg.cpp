@@ -22,7 +22,7 @@ std::string encode(const std::string& px, int w, int h, int quality) {
 }
 
 char* decode(const std::string& file, int* w, int* h) {
-  return stdloadJpg(file.data(), static_cast<int>(file.size()), w, h);
+  return stdloadJpg(nullptr, file.data(), static_cast<int>(file.size()), w, h);
 }
 
 // Pseudo-random pixels, so the encoding is not tiny.
@@ -103,23 +103,27 @@ TEST(Jpeg, UniformColourRoundTrip) {
   delete[] p;
 }
 
+// Without a machine's terminal, errors go to standard error, never to
+// standard output.
 TEST(Jpeg, EmptyInputIsAnError) {
   int w, h;
   testing::internal::CaptureStdout();
-  char* p = stdloadJpg("", 0, &w, &h);
-  char* q = stdloadJpg("not a jpeg at all", 17, &w, &h);
+  testing::internal::CaptureStderr();
+  char* p = stdloadJpg(nullptr, "", 0, &w, &h);
+  char* q = stdloadJpg(nullptr, "not a jpeg at all", 17, &w, &h);
   fflush(stdout);
-  std::string printed = testing::internal::GetCapturedStdout();
+  std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ("", testing::internal::GetCapturedStdout());
   EXPECT_EQ(nullptr, p);
   EXPECT_EQ(nullptr, q);
-  EXPECT_EQ("jpg_error_exit\njpg_error_exit\n", printed);
+  EXPECT_EQ("jpg_error_exit\njpg_error_exit\n", errors);
 }
 
 TEST(Jpeg, TruncatedFileGivesTheFullImage) {
   std::string file = encode(noise(64 * 48), 64, 48, 80);
   ASSERT_GT(file.size(), 2000u);
   int w = 0, h = 0;
-  char* p = stdloadJpg(file.data(), static_cast<int>(file.size() / 2), &w, &h);
+  char* p = stdloadJpg(nullptr, file.data(), static_cast<int>(file.size() / 2), &w, &h);
   ASSERT_NE(nullptr, p);
   EXPECT_EQ(64, w);
   EXPECT_EQ(48, h);
@@ -149,10 +153,9 @@ TEST(Jpeg, ChunksOfTheDestination) {
 TEST(Jpeg, EncoderFailureLeavesTheBufferEmpty) {
   Prodbuffer out;
   out.addstr("old", 3);
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   stdmakeJpg(nullptr, &out, "", 0, 0, 75);
-  fflush(stdout);
-  EXPECT_EQ("jpg_error_exit\n", testing::internal::GetCapturedStdout());
+  EXPECT_EQ("jpg_error_exit\n", testing::internal::GetCapturedStderr());
   EXPECT_EQ(0, out.getsize());
 }
 

@@ -253,7 +253,7 @@ std::string jpegsized(uint32_t w, uint32_t h, size_t cut) {
 bool loadjpg(const std::string& f) {
   int w, h;
   testing::internal::CaptureStdout();
-  char* p = stdloadJpg(f.data(), static_cast<int>(f.size()), &w, &h);
+  char* p = stdloadJpg(nullptr, f.data(), static_cast<int>(f.size()), &w, &h);
   testing::internal::GetCapturedStdout();
   delete[] p;
   return p != nullptr;
@@ -277,7 +277,7 @@ TEST(ImageLimits, JpegDeclaredSizes) {
   std::string cut = jpegsized(80, 80, plain.size() - 4);
   int w = 0, h = 0;
   testing::internal::CaptureStdout();
-  char* p = stdloadJpg(cut.data(), static_cast<int>(cut.size()), &w, &h);
+  char* p = stdloadJpg(nullptr, cut.data(), static_cast<int>(cut.size()), &w, &h);
   testing::internal::GetCapturedStdout();
   ASSERT_NE(nullptr, p);
   EXPECT_EQ(80, w);
