@@ -177,14 +177,27 @@ int _windowKill(void* arg, uint32_t win, int keep) {
   _windowGetgl(win, &dc, &rc);
   if (rc) w->contexts.erase(rc);
   _windowReleaseGL(win);
-  // WM_DESTROY runs the destroy callback first, which may remove the root
-  // itself: the value stays on the stack meanwhile.
+  // WM_DESTROY runs the destroy callback and releases the window (a stopped
+  // machine gets no WM_DESTROY): the value stays on the stack meanwhile,
+  // and what is left is released here.
   if (m->push(win)) return MTLERR_OM;
   if (!keep) DestroyWindow(hwnd);
   win = m->pull();
-  if (TABGET(VALTOPNT(win), WIN_INFO) == NIL) return 0;
+  return w->forget(win);
+}
+
+int Nydwindow::forget(uint32_t win) {
+  HWND hwnd = _windowGetHwnd(win);
+  if (!hwnd) return 0;
+  HDC dc;
+  HGLRC rc;
+  _windowGetgl(win, &dc, &rc);
+  if (rc) contexts.erase(rc);
+  _windowReleaseGL(win);
   m->tabset(VALTOPNT(win), WIN_INFO, NIL);
-  return m->util->extroots->removeextroot(w->windowkind, hwndkey(hwnd));
+  // The handle leaves the registry: the system may give it to another
+  // window.
+  return m->util->extroots->removeextroot(windowkind, hwndkey(hwnd));
 }
 
 // ---- library ----

@@ -53,7 +53,13 @@ class Nydwindow {
 
   // Event methods: 1 when the window has the callback, else 0.
   int paint(uint32_t win);
+  // Runs the destroy callback, if any, then releases the window.
   int destroyevent(uint32_t win);
+
+  // Releases what a live window value holds (WGL context and its device
+  // context, info block, root) once its Win32 window is gone or going;
+  // nothing for a killed one. 0, or the code of the root's removal.
+  int forget(uint32_t win);
 };
 
 // Extroot key of a window handle, and back.

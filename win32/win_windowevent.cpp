@@ -82,27 +82,23 @@ int Nydwindow::paint(uint32_t win) {
 int Nydwindow::destroyevent(uint32_t win) {
   m->term->printf(4, "manage Destroy event\n");
   uint32_t callback = TABGET(VALTOPNT(win), WIN_CBDESTROY);
-  if (callback == NIL) return 0;
   int depth = m->getstackused();
+  // The value stays on the stack under the callback, which may drop the
+  // program's last reference to it, and through the release. The callback
+  // still finds the window registered.
   int k = m->push(win);
-  if (!k) k = m->push(win);
-  if (!k) k = m->push(callback);
-  HWND hwnd = _windowGetHwnd(win);
-  if (!k) k = m->util->interpreter->go();
-  if (!k) {
-    win = m->get(1);
-    if (TABGET(VALTOPNT(win), WIN_INFO) != NIL) {
-      HDC dc;
-      HGLRC rc;
-      _windowGetgl(win, &dc, &rc);
-      if (rc) contexts.erase(rc);
-      _windowReleaseGL(win);
-      m->tabset(VALTOPNT(win), WIN_INFO, NIL);
-      if (hwnd) m->util->extroots->removeextroot(windowkind, hwndkey(hwnd));
-    }
+  if (!k && callback != NIL) {
+    k = m->push(win);
+    if (!k) k = m->push(callback);
+    if (!k) k = m->util->interpreter->go();
+    if (!k) m->drop(1);
   }
+  // Whatever destroys the window (a close, its parent, windowDestroy), it
+  // is released now, callback or not. A failure has stopped the machine,
+  // whose stop killed every window.
+  if (!k) forget(m->get(0));
   if (m->getstackused() > depth) m->drop(m->getstackused() - depth);
-  return 1;
+  return callback != NIL;
 }
 
 LRESULT CALLBACK windowWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {

@@ -201,8 +201,15 @@ int _windowKill(void* arg, uint32_t win, int keep) {
     XDestroyWindow(w->display, id);
     XFlush(w->display);
   }
+  return w->forget(win);
+}
+
+int Nydwindow::forget(uint32_t win) {
+  unsigned long id = _windowGetHwnd(win);
+  if (!id) return 0;
+  _windowReleaseGL(this, win);
   m->tabset(VALTOPNT(win), WIN_INFO, NIL);
-  return m->util->extroots->removeextroot(w->windowkind, static_cast<uint32_t>(id));
+  return m->util->extroots->removeextroot(windowkind, static_cast<uint32_t>(id));
 }
 
 int windowXY(Display* d, unsigned long window, unsigned long root, int* x, int* y) {

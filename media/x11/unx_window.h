@@ -82,6 +82,11 @@ class Nydwindow {
   int destroyevent(uint32_t win);
   int closeevent(uint32_t win, int* result);
 
+  // Releases what a live window value holds (GL context, info block, root)
+  // once its X window is gone; nothing for a killed one. 0, or the code of
+  // the root's removal.
+  int forget(uint32_t win);
+
  private:
   int callback(uint32_t win, int slot, int nargs, const int* args);
 };

@@ -115,6 +115,12 @@ void Nydwindow::handleevent(XEvent* ev) {
       m->drop(1);
       break;
     }
+    case DestroyNotify:
+      // A window still registered here went with its parent: nothing of it
+      // may stay (GL context, root). No callback runs; on X11 the destroy
+      // callback belongs to the close path.
+      forget(win);
+      break;
     default:
       break;
   }

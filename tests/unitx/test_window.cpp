@@ -1,6 +1,7 @@
 // Window creation, queries on live and gone windows, cursors and GL
 // contexts, checked through a second connection.
 #include "x11_fixture.h"
+#include "extroots.h"
 #include "unx_cursor.h"
 #include "win_bitmap.h"
 
@@ -200,8 +201,8 @@ TEST_F(WindowTest, DeepChildrenReadMinusOne) {
 TEST_F(WindowTest, GoneWindowsAnswerNil) {
   uint32_t top = nat("windowCreate", {I(0), I(0), I(50), I(50), I(0), title("t")});
   uint32_t child = nat("windowCreateChild", {top, I(1), I(1), I(10), I(10), I(0)});
-  // Destroying the parent takes the child's X window along; its value still
-  // holds the old id.
+  // Destroying the parent takes the child's X window along; its value holds
+  // the old id until its DestroyNotify is handled.
   nat("windowDestroy", {top});
   m->drop(1);
   EXPECT_EQ(0u, idof(top));
@@ -223,6 +224,25 @@ TEST_F(WindowTest, GoneWindowsAnswerNil) {
   // Nil parents and gone parents make nothing.
   EXPECT_EQ(NIL, nat("windowCreatePopup", {top, I(0), I(0), I(5), I(5), I(0), NIL}));
   EXPECT_EQ(NIL, nat("windowCreateChild", {NIL, I(0), I(0), I(5), I(5), I(0)}));
+}
+
+// The server's DestroyNotify of a child that went with its parent releases
+// its value as a kill would: GL context, info block, root.
+TEST_F(WindowTest, ChildGoneWithItsParentIsReleased) {
+  uint32_t top = nat("windowCreate", {I(0), I(0), I(50), I(50), I(0), NIL});
+  uint32_t child = nat("windowCreateChild", {top, I(1), I(1), I(10), I(10), I(WINDOW_GL_FLAG)});
+  Window id = idof(child);
+  ASSERT_NE(0u, id);
+  ASSERT_EQ(1u, nw->contexts.size());
+  nat("windowDestroy", {top});
+  m->drop(1);
+  pump([&] { return idof(child) == 0; });
+  EXPECT_EQ(0u, idof(child));
+  EXPECT_EQ(NIL, nat("windowW", {child}));
+  m->drop(1);
+  EXPECT_TRUE(nw->contexts.empty());
+  EXPECT_EQ(NIL, m->util->extroots->searchextroot(nw->windowkind, static_cast<uint32_t>(id)));
+  EXPECT_TRUE(m->util->extroots->empty());
 }
 
 TEST_F(WindowTest, QueriesOfTheScreen) {

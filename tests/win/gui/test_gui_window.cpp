@@ -231,6 +231,52 @@ TEST_F(GuiEventTest, DestroyCallbackRunsOnWindowDestroy) {
   EXPECT_EQ(NIL, TABGET(VALTOPNT(win), WIN_INFO));
 }
 
+// A window that the system destroys is released at once, destroy callback
+// or not: its handle may come back as another window's, and nothing of it
+// keeps a console run going.
+TEST_F(GuiTest, ClosedWithoutDestroyCallbackIsReleased) {
+  OK(callbackprogram());
+  m->tabset(ref("closeanswer"), REF_VAL, I(1));
+  uint32_t win = nat("windowCreate", {I(10), I(10), I(64), I(48), I(WINDOW_GL_FLAG), NIL});
+  nat("windowCbClose", {win, fn("cs")});
+  m->drop(1);
+  HWND h = _windowGetHwnd(win);
+  ASSERT_EQ(1u, nw->contexts.size());
+  PostMessageA(h, WM_CLOSE, 0, 0);
+  pump([&] { return !IsWindow(h); });
+  EXPECT_EQ((std::vector<std::string>{"close"}), log());
+  EXPECT_FALSE(IsWindow(h));
+  EXPECT_EQ(NIL, TABGET(VALTOPNT(win), WIN_INFO));
+  EXPECT_EQ(NIL, nat("windowW", {win}));
+  m->drop(1);
+  EXPECT_TRUE(nw->contexts.empty());
+  EXPECT_TRUE(m->util->extroots->empty());
+}
+
+// Children go with their parent: one with a destroy callback still sees
+// itself registered, one without is released all the same.
+TEST_F(GuiTest, ChildrenGoWithTheirParent) {
+  OK(std::string(callbackprogram()) + "fun seen w = note strcat \"destroy \" itoa windowW w;;");
+  uint32_t top = nat("windowCreate", {I(10), I(10), I(100), I(80), I(0), NIL});
+  uint32_t called = nat("windowCreateChild", {top, I(0), I(0), I(30), I(20), I(0)});
+  nat("windowCbDestroy", {called, fn("seen")});
+  m->drop(1);
+  uint32_t bare = nat("windowCreateChild", {top, I(40), I(0), I(30), I(20), I(WINDOW_GL_FLAG)});
+  HWND hb = _windowGetHwnd(bare);
+  ASSERT_EQ(1u, nw->contexts.size());
+  nat("windowDestroy", {top});
+  m->drop(1);
+  EXPECT_EQ((std::vector<std::string>{"destroy 30"}), log());
+  EXPECT_FALSE(IsWindow(hb));
+  for (uint32_t win : {top, called, bare}) {
+    EXPECT_EQ(NIL, TABGET(VALTOPNT(win), WIN_INFO));
+    EXPECT_EQ(NIL, nat("windowW", {win}));
+    m->drop(1);
+  }
+  EXPECT_TRUE(nw->contexts.empty());
+  EXPECT_TRUE(m->util->extroots->empty());
+}
+
 TEST_F(GuiEventTest, ClicksAndDoubleClicksBySystem) {
   SendMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 4));
   SendMessageA(h, WM_LBUTTONUP, 0, MAKELPARAM(3, 4));
