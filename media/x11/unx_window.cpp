@@ -83,8 +83,8 @@ int Nydwindow::startX(const char* name) {
   gc = DefaultGC(d, screen);
   int major, minor;
   Bool pixmaps;
-  printf("%s\n", XShmQueryVersion(d, &major, &minor, &pixmaps) ? "xshm available" : "xshm unavailable");
-  fflush(stdout);
+  // A message of the machine's, never mixed with the program's output.
+  m->term->printf(1, "%s\n", XShmQueryVersion(d, &major, &minor, &pixmaps) ? "xshm available" : "xshm unavailable");
   if (m->winutil) {
     Unxhook* hook = m->winutil->getunxhook();
     hook->fd_create(ConnectionNumber(d), this, x11Event, UNX_READ);

@@ -11,6 +11,7 @@
 #include "extroots.h"
 #include "memory.h"
 #include "stdlib_native.h"
+#include "terminal.h"
 #include "unx_cursor.h"
 #include "unx_window_x.h"
 #include "util.h"
@@ -73,8 +74,7 @@ int create(Nydwindow* w, int kind) {
   if (parentid && !XGetWindowAttributes(d, parentid, &pa)) return natresult(m, nargs, NIL);
 
   XVisualInfo* vi = (flags & WINDOW_GL_FLAG) ? _windowInitGLVisual(d) : nullptr;
-  printf("visual=%d\n", vi ? static_cast<int>(vi->visualid) : 0);
-  fflush(stdout);
+  m->term->printf(4, "visual=%d\n", vi ? static_cast<int>(vi->visualid) : 0);
   int scr = vi ? vi->screen : w->screen;
   Window root = RootWindow(d, scr);
   if (kind == KIND_POPUP) {

@@ -293,16 +293,22 @@ TEST_F(WindowTest, CursorsFromBitmaps) {
 }
 
 TEST_F(WindowTest, GlWindowsGetAContextAndReleaseIt) {
-  std::string out;
-  ::testing::internal::CaptureStdout();
-  uint32_t gl = nat("windowCreate", {I(0), I(0), I(64), I(64), I(8), NIL});
-  m->drop(1);
-  ASSERT_EQ(0, m->push(gl));
-  uint32_t plain = nat("windowCreate", {I(0), I(0), I(64), I(64), I(0), NIL});
-  m->drop(1);
-  out = ::testing::internal::GetCapturedStdout();
-  EXPECT_NE(std::string::npos, out.find("visual=0\n")) << out;
-  EXPECT_EQ(std::string::npos, out.find("visual=0\nvisual=0\n")) << "a GL window needs a GL visual: " << out;
+  uint32_t gl = NIL, plain = NIL;
+  std::string out = messages(4, [&] {
+    gl = nat("windowCreate", {I(0), I(0), I(64), I(64), I(8), NIL});
+    m->drop(1);
+    ASSERT_EQ(0, m->push(gl));
+    plain = nat("windowCreate", {I(0), I(0), I(64), I(64), I(0), NIL});
+    m->drop(1);
+  });
+  // One trace line a window, among the others: the GL window's visual, then
+  // 0 for the plain one.
+  std::string visuals;
+  for (size_t at = out.find("visual="); at != std::string::npos; at = out.find("visual=", at + 1))
+    visuals += out.substr(at, out.find('\n', at) - at + 1);
+  size_t second = visuals.find('\n') + 1;
+  EXPECT_EQ("visual=0\n", visuals.substr(second)) << out;
+  EXPECT_NE("visual=0\n", visuals.substr(0, second)) << "a GL window needs a GL visual: " << out;
   GLXContext ctx;
   _windowGetgl(nw, gl, &ctx);
   ASSERT_NE(nullptr, ctx);
