@@ -166,17 +166,25 @@ int _windowSetFullscreen(Nydwindow*, HWND, int, int) { return -3; }
 
 // ---- kill ----
 
+namespace {
+// The WGL context and its device context, out of the context set too.
+void releasegl(Nydwindow* w, uint32_t win) {
+  HDC dc;
+  HGLRC rc;
+  _windowGetgl(win, &dc, &rc);
+  if (rc) w->contexts.erase(rc);
+  _windowReleaseGL(win);
+}
+}  // namespace
+
 int _windowKill(void* arg, uint32_t win, int keep) {
   Nydwindow* w = static_cast<Nydwindow*>(arg);
   Memory* m = w->m;
   m->term->printf(4, "destroy window %d %d\n", static_cast<int>(win), keep);
   HWND hwnd = _windowGetHwnd(win);
   if (!hwnd) return 0;
-  HDC dc;
-  HGLRC rc;
-  _windowGetgl(win, &dc, &rc);
-  if (rc) w->contexts.erase(rc);
-  _windowReleaseGL(win);
+  // The contexts go before the window they draw on.
+  releasegl(w, win);
   // WM_DESTROY runs the destroy callback and releases the window (a stopped
   // machine gets no WM_DESTROY): the value stays on the stack meanwhile,
   // and what is left is released here.
@@ -189,11 +197,7 @@ int _windowKill(void* arg, uint32_t win, int keep) {
 int Nydwindow::forget(uint32_t win) {
   HWND hwnd = _windowGetHwnd(win);
   if (!hwnd) return 0;
-  HDC dc;
-  HGLRC rc;
-  _windowGetgl(win, &dc, &rc);
-  if (rc) contexts.erase(rc);
-  _windowReleaseGL(win);
+  releasegl(this, win);
   m->tabset(VALTOPNT(win), WIN_INFO, NIL);
   // The handle leaves the registry: the system may give it to another
   // window.

@@ -46,6 +46,18 @@ class GuiTest : public NativeCalls<CompileTest> {
   uint32_t nat(const char* name, std::initializer_list<uint32_t> args = {}) { return callnative(name, args); }
   static uint32_t I(int n) { return INTTOVAL(n); }
 
+  // The windows answer as destroyed, and nothing of any window is left: no
+  // GL context, no root.
+  void expectreleased(std::initializer_list<uint32_t> wins) {
+    for (uint32_t win : wins) {
+      EXPECT_EQ(NIL, TABGET(VALTOPNT(win), WIN_INFO));
+      EXPECT_EQ(NIL, nat("windowW", {win}));
+      m->drop(1);
+    }
+    EXPECT_TRUE(nw->contexts.empty());
+    EXPECT_TRUE(m->util->extroots->empty());
+  }
+
   // Dispatches what reaches the thread until done() holds (or about 3 s).
   template <class F>
   void pump(F done, int ms = 3000) {

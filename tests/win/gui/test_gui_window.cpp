@@ -246,11 +246,7 @@ TEST_F(GuiTest, ClosedWithoutDestroyCallbackIsReleased) {
   pump([&] { return !IsWindow(h); });
   EXPECT_EQ((std::vector<std::string>{"close"}), log());
   EXPECT_FALSE(IsWindow(h));
-  EXPECT_EQ(NIL, TABGET(VALTOPNT(win), WIN_INFO));
-  EXPECT_EQ(NIL, nat("windowW", {win}));
-  m->drop(1);
-  EXPECT_TRUE(nw->contexts.empty());
-  EXPECT_TRUE(m->util->extroots->empty());
+  expectreleased({win});
 }
 
 // Children go with their parent: one with a destroy callback still sees
@@ -268,13 +264,7 @@ TEST_F(GuiTest, ChildrenGoWithTheirParent) {
   m->drop(1);
   EXPECT_EQ((std::vector<std::string>{"destroy 30"}), log());
   EXPECT_FALSE(IsWindow(hb));
-  for (uint32_t win : {top, called, bare}) {
-    EXPECT_EQ(NIL, TABGET(VALTOPNT(win), WIN_INFO));
-    EXPECT_EQ(NIL, nat("windowW", {win}));
-    m->drop(1);
-  }
-  EXPECT_TRUE(nw->contexts.empty());
-  EXPECT_TRUE(m->util->extroots->empty());
+  expectreleased({top, called, bare});
 }
 
 TEST_F(GuiEventTest, ClicksAndDoubleClicksBySystem) {
