@@ -161,9 +161,11 @@ def render(entries, groups, exes):
            "them (`u0`, `u1`... are type variables: any type, the same one wherever the",
            "same variable appears). Section 'Reading this table' in",
            "[language.md](language.md#natives) explains the notation.", "",
-           "Unless its line says otherwise, a native given nil for an argument it needs",
-           "does nothing and answers nil, and so does a native whose object (a file, a",
-           "socket, a bitmap...) has been destroyed.", "",
+           "nil belongs to every type, and many natives give it a meaning (`strlen nil`",
+           "is 0, `strcat nil \"x\"` is \"x\", `localtime nil` is 1970): a native's line",
+           "says what it does with a nil argument, or with an object (a file, a socket,",
+           "a bitmap...) already destroyed, wherever that is not to do nothing and",
+           "answer nil.", "",
            "Libraries:", ""]
     for i, g in enumerate(groups):
         out.append("- [%s](#%s)%s" % (g[0], anchor(g[0]), only(placed.get(i, []), exes)))
