@@ -203,9 +203,10 @@ def render(entries, groups, exes):
            "them (`u0`, `u1`... are type variables: any type, the same one wherever the",
            "same variable appears). Section 'Reading this table' in",
            "[language.md](language.md#natives) explains the notation.", "",
-           "Unless its line says otherwise, a native given nil for an argument it needs",
-           "does nothing and answers nil, and so does a native whose object (a file, a",
-           "socket, a bitmap...) has been destroyed.", "",
+           "Unless its line or its library's introduction says otherwise, a native",
+           "given nil for an argument it needs does nothing and answers nil, and so",
+           "does a native whose object (a file, a socket, a bitmap...) has been",
+           "destroyed.", "",
            "Libraries:", ""]
     for i, g in enumerate(groups):
         out.append("- [%s](#%s)%s" % (g[0], anchor(g[0]), only(placed.get(i, []), exes)))
