@@ -26,8 +26,15 @@ demo-gl: configure
 
 # Rewrites docs/natives.md from the executables' tables and the descriptions
 # in docs/natives/descriptions.txt (the test docs.natives fails until it is
-# run after a native is added or changed).
+# run after a native is added or changed). nydwin's table comes from the
+# snapshot docs/natives/nydwin.tsv; after a change of nydwin's natives (the
+# Windows build's test docs.nydwin_snapshot fails), refresh it from a built
+# nydwin under wine: make natives-doc NYDWIN=build/win/nydwin.exe (the wine
+# prefix is NYDWINE, by default the one beside it).
+NYDWINE ?= $(dir $(NYDWIN))wineprefix
 natives-doc: build
+	if [ -n "$(NYDWIN)" ]; then \
+	  python3 scripts/natives_doc.py snapshot $(NYDWINE) $(NYDWIN); fi
 	python3 scripts/natives_doc.py write build/normal/nydcon build/normal/nydx build/normal/nydmac
 
 test: deps

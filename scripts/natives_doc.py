@@ -3,13 +3,23 @@
 
 The tables come from the executables themselves: docs/natives/list_natives.nyd
 runs as "boot.nyd" through each of them and prints the system package in
-registration order. The one-line descriptions and the library headings are
-hand-written in docs/natives/descriptions.txt, in the same order.
+registration order. nydwin runs only under wine, so its table is a snapshot
+checked in beside the descriptions (docs/natives/nydwin.tsv, what the walker
+prints there), read as a fourth table; the Windows build's test
+docs.nydwin_snapshot fails when it no longer matches nydwin. The one-line
+descriptions and the library headings are hand-written in
+docs/natives/descriptions.txt, in the same order.
 
   natives_doc.py write EXE...   rewrites docs/natives.md
   natives_doc.py check EXE...   fails when docs/natives.md differs from what
                                 the tables give, or a native lacks a
                                 description, or a description names nothing
+  natives_doc.py snapshot PREFIX NYDWIN
+                                rewrites docs/natives/nydwin.tsv from
+                                nydwin.exe run under wine in PREFIX
+  natives_doc.py checksnapshot PREFIX NYDWIN
+                                fails when the snapshot differs from what
+                                nydwin.exe registers
 
 EXE is the path of nydcon, nydx or nydmac; its file name names it.
 """
@@ -25,25 +35,43 @@ ROOT = os.path.dirname(HERE)
 WALKER = os.path.join(ROOT, "docs", "natives", "list_natives.nyd")
 DESCRIPTIONS = os.path.join(ROOT, "docs", "natives", "descriptions.txt")
 OUTPUT = os.path.join(ROOT, "docs", "natives.md")
+SNAPSHOT = os.path.join(ROOT, "docs", "natives", "nydwin.tsv")
+WINE_RUN = os.path.join(ROOT, "scripts", "wine-run.sh")
 
 KINDS = {-1: "type", -2: "constant", -3: "sum type", -4: "structure", -6: "field",
          -7: "constructor", -8: "constructor"}
 
 
-def run_walker(exe):
-    """[(name, code, type, value)] in registration order."""
+def walker_output(exe, wineprefix=None):
+    """What the walker prints on exe (nydwin.exe under wine when a prefix
+    is given), as text."""
     root = tempfile.mkdtemp(prefix="nydnatives-")
     try:
         shutil.copy(WALKER, os.path.join(root, "boot.nyd"))
         env = dict(os.environ, NYD_HOME=root)
         env.pop("DISPLAY", None)
-        p = subprocess.run([exe], cwd=root, env=env, capture_output=True, timeout=60)
+        command = [exe]
+        if wineprefix:
+            # nydwin's root is its own directory; NYD_CONSOLE=1 copies its
+            # terminal to the standard handles and ends it at the end.
+            winexe = os.path.join(root, os.path.basename(exe))
+            shutil.copy(exe, winexe)
+            env.update(NYD_CONSOLE="1", NYD_HIGHADDR="1")
+            command = [WINE_RUN, os.path.abspath(wineprefix), winexe]
+        p = subprocess.run(command, cwd=root, env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                           timeout=300 if wineprefix else 60)
     finally:
         shutil.rmtree(root, ignore_errors=True)
     if p.returncode != 0 or not p.stdout:
         sys.exit("%s: the walker failed\n%s" % (exe, p.stderr.decode("latin-1")[-2000:]))
+    lines = [l.rstrip("\r") for l in p.stdout.decode("latin-1").splitlines()]
+    return "".join(l + "\n" for l in lines if l.count("\t") == 3)
+
+
+def parse_table(text):
+    """[(name, code, type, value)] in registration order."""
     entries = []
-    for line in p.stdout.decode("latin-1").splitlines():
+    for line in text.splitlines():
         code, name, typ, value = line.split("\t")
         code = int(code)
         # Types are registered without a name: their text names them.
@@ -51,6 +79,16 @@ def run_walker(exe):
             name = typ
         entries.append((name, code, typ, value))
     return entries
+
+
+def run_walker(exe):
+    return parse_table(walker_output(exe))
+
+
+def read_snapshot():
+    if not os.path.exists(SNAPSHOT):
+        sys.exit("%s is missing: run `natives_doc.py snapshot` on a Windows build" % SNAPSHOT)
+    return parse_table(open(SNAPSHOT, encoding="latin-1").read())
 
 
 def merge(tables):
@@ -141,11 +179,13 @@ def render(entries, groups, exes):
         for prefix, _ in g[3]:
             if not any(n.startswith(prefix) for n in names):
                 problems.append("pattern %s* covers nothing" % prefix)
-    # Each library must be one run of the registration order.
+    # Each library must be one run of the registration order. nydwin
+    # registers its libraries in an order of its own, so its own names are
+    # free to go under any heading.
     last = -1
-    for name, code, _, _, _ in entries:
+    for name, code, _, _, where in entries:
         i, _ = find(groups, name, code)
-        if i is None:
+        if i is None or where == ["nydwin"]:
             continue
         if i < last:
             problems.append("%s is registered after the library that follows its heading" % name)
@@ -157,15 +197,17 @@ def render(entries, groups, exes):
            "<!-- Written by scripts/natives_doc.py from the executables' tables and",
            "     docs/natives/descriptions.txt: edit those, then run `make natives-doc`. -->", "",
            "Every name that the executables register before a program is compiled, by",
-           "library, in registration order. Types are written as the compiler prints",
+           "library, in registration order (nydwin's table is a snapshot, checked by",
+           "the Windows build's tests). A library or a row that not every executable",
+           "has names those that have it. Types are written as the compiler prints",
            "them (`u0`, `u1`... are type variables: any type, the same one wherever the",
            "same variable appears). Section 'Reading this table' in",
            "[language.md](language.md#natives) explains the notation.", "",
            "nil belongs to every type, and many natives give it a meaning (`strlen nil`",
-           "is 0, `strcat nil \"x\"` is \"x\", `localtime nil` is 1970): a native's line",
-           "says what it does with a nil argument, or with an object (a file, a socket,",
-           "a bitmap...) already destroyed, wherever that is not to do nothing and",
-           "answer nil.", "",
+           "is 0, `strcat nil \"x\"` is \"x\", `localtime nil` is 1970): a native's line,",
+           "or its library's introduction, says what it does with a nil argument or",
+           "with an object (a file, a socket, a bitmap...) already destroyed, wherever",
+           "that is not to do nothing and answer nil.", "",
            "Libraries:", ""]
     for i, g in enumerate(groups):
         out.append("- [%s](#%s)%s" % (g[0], anchor(g[0]), only(placed.get(i, []), exes)))
@@ -188,7 +230,7 @@ def render(entries, groups, exes):
             for name, code, typ, value, where in funs:
                 _, text = find(groups, name, code)
                 kind = "" if code >= 0 else " (%s)" % KINDS.get(code, "?")
-                out.append("| `%s`%s | `%s` | %s |" % (name, kind, typ, cell(text)))
+                out.append("| `%s`%s%s | `%s` | %s |" % (name, kind, rowonly(where, rows, exes), typ, cell(text)))
             out.append("")
         if consts:
             described = [r for r in consts if find(groups, r[0])[1] is not None]
@@ -199,7 +241,8 @@ def render(entries, groups, exes):
             out.append("|---|---|---|---|")
             for name, code, typ, value, where in consts:
                 _, text = find(groups, name)
-                out.append("| `%s` | `%s` | %s | %s |" % (name, typ, value if value else "", cell(text or "")))
+                out.append("| `%s`%s | `%s` | %s | %s |" % (name, rowonly(where, rows, exes), typ,
+                                                           value if value else "", cell(text or "")))
             out.append("")
     return "\n".join(out)
 
@@ -210,23 +253,54 @@ def anchor(title):
 
 
 def only(rows, exes):
-    """' (nydx, nydmac)' when every row lacks some executable, else ''."""
+    """' (nydx, nydmac)' when no row of a library is in every executable:
+    the executables that have some of them; else ''."""
     if not rows:
         return ""
-    have = set(exes)
+    have = set()
     for r in rows:
-        have &= set(r[4])
+        have |= set(r[4])
     if have == set(exes):
         return ""
     return " (%s)" % ", ".join(e for e in exes if e in have)
 
 
+def rowonly(where, rows, exes):
+    """' (only nydwin)' for a row that fewer executables have than its
+    library, else ''."""
+    library = set()
+    for r in rows:
+        library |= set(r[4])
+    if set(where) == library:
+        return ""
+    return " (only %s)" % ", ".join(e for e in exes if e in where)
+
+
 def main():
-    if len(sys.argv) < 3 or sys.argv[1] not in ("write", "check"):
+    if len(sys.argv) < 3 or sys.argv[1] not in ("write", "check", "snapshot", "checksnapshot"):
         sys.exit(__doc__)
+    if sys.argv[1] in ("snapshot", "checksnapshot"):
+        if len(sys.argv) != 4:
+            sys.exit(__doc__)
+        text = walker_output(os.path.abspath(sys.argv[3]), sys.argv[2])
+        parse_table(text)
+        if sys.argv[1] == "snapshot":
+            open(SNAPSHOT, "w", encoding="latin-1", newline="\n").write(text)
+            return 0
+        old = open(SNAPSHOT, encoding="latin-1").read() if os.path.exists(SNAPSHOT) else ""
+        if old != text:
+            diff = difflib.unified_diff(old.splitlines(), text.splitlines(), "docs/natives/nydwin.tsv", "nydwin",
+                                        lineterm="")
+            print("docs/natives/nydwin.tsv differs from nydwin's table (run `make natives-doc "
+                  "NYDWIN=build/win/nydwin.exe`):")
+            print("\n".join(list(diff)[:80]))
+            return 1
+        print("ok")
+        return 0
     paths = sys.argv[2:]
-    exes = [os.path.basename(p) for p in paths]
+    exes = [os.path.basename(p) for p in paths] + ["nydwin"]
     tables = [(os.path.basename(p), run_walker(os.path.abspath(p))) for p in paths]
+    tables.append(("nydwin", read_snapshot()))
     text = render(merge(tables), read_descriptions(), exes) + "\n"
     if sys.argv[1] == "write":
         open(OUTPUT, "w", encoding="utf-8").write(text)
