@@ -16,18 +16,27 @@ namespace {
 
 Unxhook* loopof(Memory* m) { return m->winutil ? m->winutil->getunxhook() : nullptr; }
 
+// Connections one readiness event of a server takes off its queue: a burst
+// of clients is accepted at once instead of one per pass behind every other
+// descriptor, yet a long burst still leaves the rest of the pass its turn.
+constexpr int ACCEPTBATCH = 32;
+
 int tcpserverEvent(int fd, void* sockets, int) {
   Sockets* s = static_cast<Sockets*>(sockets);
-  uint32_t server = sockets_find(s, s->serverkind, fd);
-  if (server == NIL) return 0;
-  uint32_t addr;
-  int port;
-  int ns = sockhost_accept(fd, &addr, &port);
-  if (ns == SOCKHOST_NOFD) s->starve(fd);
-  if (ns < 0) return 1;
-  s->starved = false;
-  if (s->reserve < 0) s->reserve = sockhost_reserve();
-  return sockets_accepted(s, server, ns, port, addr);
+  for (int i = 0; i < ACCEPTBATCH; i++) {
+    // Found again each time: an accept callback may close the server.
+    uint32_t server = sockets_find(s, s->serverkind, fd);
+    if (server == NIL) return i > 0;
+    uint32_t addr;
+    int port;
+    int ns = sockhost_accept(fd, &addr, &port);
+    if (ns == SOCKHOST_NOFD) s->starve(fd);
+    if (ns < 0) return 1;  // the queue is empty, or the server starves
+    s->starved = false;
+    if (s->reserve < 0) s->reserve = sockhost_reserve();
+    sockets_accepted(s, server, ns, port, addr);
+  }
+  return 1;
 }
 
 int tcpEvent(int fd, void* sockets, int event) {

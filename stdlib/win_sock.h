@@ -61,7 +61,6 @@ constexpr int INFO_ADDR = 2;
 constexpr int INFO_LENGTH = 3;
 
 constexpr int SOCK_RECVMAX = 4096;  // bytes taken by one receive
-constexpr int SOCK_BACKLOG = 3;
 
 int socketsInit(void* arg, Memory* m, void** obj);
 void socketsRelease(void* obj);

@@ -1,6 +1,7 @@
 // The event loop: descriptors through real pipes and sockets, timers on a
 // fake clock that the fake wait moves forward.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,19 +26,16 @@ bool waitadvances;       // whether the fake wait moves the clock by its time-ou
 
 uint32_t fakeclock() { return fakenow; }
 
-int fakewait(int, HostFdSet* rd, HostFdSet* wr, int timeoutms) {
+int fakewait(HostWaitFd* fds, int n, int timeoutms) {
   waits.push_back(timeoutms);
-  hostfd_zero(rd);
-  hostfd_zero(wr);
+  for (int i = 0; i < n; i++) fds[i].ready = 0;
   if (waitadvances && timeoutms > 0) fakenow += static_cast<uint32_t>(timeoutms);
   return waitresult;
 }
 
 // The real wait, but never blocking for good, so a fault fails a test
 // instead of hanging it.
-int cappedwait(int nfds, HostFdSet* rd, HostFdSet* wr, int timeoutms) {
-  return host_select(nfds, rd, wr, timeoutms < 0 ? 2000 : timeoutms);
-}
+int cappedwait(HostWaitFd* fds, int n, int timeoutms) { return host_wait(fds, n, timeoutms < 0 ? 2000 : timeoutms); }
 
 // ---- callbacks: every call is logged ----
 
@@ -271,19 +269,32 @@ TEST_F(EventLoop, TimerIdsAreReusedLowestFirstAndChecked) {
 
 // ---- descriptors ----
 
-TEST_F(EventLoop, DescriptorsOutsideTheWaitableRangeAreRefused) {
+TEST_F(EventLoop, DescriptorsBelowOneAreRefused) {
   struct Case {
     int fd;
     int result;
   };
-  const Case cases[] = {{0, -1}, {-1, -1}, {1024, -1}, {5000, -1}, {1, 0}, {1023, 0}};
+  const Case cases[] = {{0, -1}, {-1, -1}, {1, 0}, {1023, 0}, {1024, 0}, {5000, 0}};
   for (const Case& c : cases) EXPECT_EQ(c.result, u->fd_create(c.fd, nullptr, logfd, UNX_READ)) << c.fd;
-  EXPECT_EQ(-1, u->fd_update(1024, UNX_READ));
   EXPECT_EQ(-1, u->fd_update(0, UNX_READ));
+  EXPECT_EQ(-1, u->fd_update(77, UNX_READ));
   EXPECT_EQ(-1, u->fd_delete(0));
   EXPECT_EQ(-1, u->fd_delete(77));
-  EXPECT_EQ(0, u->fd_update(1023, UNX_WRITE));
-  EXPECT_EQ(UNX_WRITE, u->fds[1].flags);
+  EXPECT_EQ(0, u->fd_update(5000, UNX_WRITE));
+  EXPECT_EQ(UNX_WRITE, u->fds[3].flags);
+}
+
+// Descriptors of any number are served, in the order of their entries.
+TEST_F(EventLoop, DescriptorsAbove1023AreServed) {
+  realwait();
+  int low = bothready();
+  int high = fcntl(low, F_DUPFD, 2000);
+  ASSERT_GE(high, 2000);
+  openfds.push_back(high);
+  ASSERT_EQ(0, u->fd_create(high, action(), logfd, UNX_READ));
+  ASSERT_EQ(0, u->fd_create(low, action(), logfd, UNX_READ | UNX_WRITE));
+  EXPECT_EQ(0, u->nextevents());
+  EXPECT_EQ(std::vector<Call>({{high, 1, 0}, {low, 2, 0}, {low, 1, 0}}), loop.calls);
 }
 
 TEST_F(EventLoop, FdEntriesAreReusedLowestFirstAndTrimmed) {

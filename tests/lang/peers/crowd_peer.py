@@ -1,0 +1,66 @@
+"""Peer of tcp_crowd.nyd: holds N idle connections to the echo server,
+checks that none of them was closed or reset, then one more client must get
+its echo. Closes them all at the end. Exits with status 1 on any fault."""
+import resource
+import socket
+import sys
+import time
+
+
+def connect(port, deadline):
+    while True:
+        try:
+            return socket.create_connection(("127.0.0.1", port), timeout=30)
+        except OSError:
+            if time.time() > deadline:
+                raise
+            time.sleep(0.05)
+
+
+def echo(conn, msg):
+    conn.sendall(msg)
+    got = b""
+    while len(got) < len(msg):
+        data = conn.recv(64)
+        if not data:
+            sys.exit("the last client's connection was closed")
+        got += data
+    if got != msg:
+        sys.exit("the last client got %r" % got)
+
+
+def main():
+    port, count = int(sys.argv[1]), int(sys.argv[2])
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    if soft < count + 64:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (min(count + 64, hard), hard))
+    print("ready", flush=True)
+    deadline = time.time() + 60
+    conns = [connect(port, deadline)]
+    # Every connection is served before the next is made, so that the
+    # server holds them all at once; one echo on the first shows it is up.
+    echo(conns[0], b"first")
+    for _ in range(count - 1):
+        conns.append(connect(port, deadline))
+    # Each idle connection must still be open: nothing to read, no end.
+    time.sleep(0.5)
+    for i, c in enumerate(conns):
+        c.setblocking(False)
+        try:
+            data = c.recv(1)
+            sys.exit("connection %d: %s" % (i, "closed" if not data else "got %r" % data))
+        except BlockingIOError:
+            pass
+        except OSError as e:
+            sys.exit("connection %d: %s" % (i, e))
+        c.setblocking(True)
+    last = connect(port, deadline)
+    echo(last, b"one more")
+    print("%d idle connections held, one more served" % count)
+    last.close()
+    for c in conns:
+        c.close()
+
+
+if __name__ == "__main__":
+    main()
