@@ -16,14 +16,9 @@ namespace {
 
 Unxhook* loopof(Memory* m) { return m->winutil ? m->winutil->getunxhook() : nullptr; }
 
-// Connections one readiness event of a server takes off its queue: a burst
-// of clients is accepted at once instead of one per pass behind every other
-// descriptor, yet a long burst still leaves the rest of the pass its turn.
-constexpr int ACCEPTBATCH = 32;
-
 int tcpserverEvent(int fd, void* sockets, int) {
   Sockets* s = static_cast<Sockets*>(sockets);
-  for (int i = 0; i < ACCEPTBATCH; i++) {
+  for (int i = 0; i < SOCK_ACCEPTBATCH; i++) {
     // Found again each time: an accept callback may close the server.
     uint32_t server = sockets_find(s, s->serverkind, fd);
     if (server == NIL) return i > 0;
