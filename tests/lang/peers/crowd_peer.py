@@ -1,6 +1,7 @@
-"""Peer of tcp_crowd.nyd: holds N idle connections to the echo server,
-checks that none of them was closed or reset, then one more client must get
-its echo. Closes them all at the end. Exits with status 1 on any fault."""
+"""Peer of tcp_crowd.nyd: holds N idle connections to the echo server, one
+more client must get its echo, and none of the idle ones may have been
+closed or reset. Closes them all at the end. Exits with status 1 on any
+fault."""
 import resource
 import socket
 import sys
@@ -37,13 +38,16 @@ def main():
     print("ready", flush=True)
     deadline = time.time() + 60
     conns = [connect(port, deadline)]
-    # Every connection is served before the next is made, so that the
-    # server holds them all at once; one echo on the first shows it is up.
+    # One echo on the first shows that the server is up.
     echo(conns[0], b"first")
     for _ in range(count - 1):
         conns.append(connect(port, deadline))
+    # The server accepts in order: once the last client has its echo, it
+    # holds every connection before it. Slow builds take their time.
+    last = connect(port, deadline)
+    last.settimeout(200)
+    echo(last, b"one more")
     # Each idle connection must still be open: nothing to read, no end.
-    time.sleep(0.5)
     for i, c in enumerate(conns):
         c.setblocking(False)
         try:
@@ -53,9 +57,6 @@ def main():
             pass
         except OSError as e:
             sys.exit("connection %d: %s" % (i, e))
-        c.setblocking(True)
-    last = connect(port, deadline)
-    echo(last, b"one more")
     print("%d idle connections held, one more served" % count)
     last.close()
     for c in conns:
