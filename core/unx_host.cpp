@@ -56,8 +56,9 @@ int host_wait(HostWaitFd* fds, int n, int timeoutms) {
     fds[i].ready = 0;
   }
   if (poll(p.data(), static_cast<nfds_t>(p.size()), timeoutms < 0 ? -1 : timeoutms) < 0) return -1;
-  // What select reported: an error or a hang-up shows as readable, an
-  // error as writable too; a closed descriptor fails the whole wait.
+  // An error or a hang-up shows as readable, as with select, and as
+  // writable too: poll reports a hang-up whatever was asked, and unheard it
+  // would end every wait at once. A closed descriptor fails the wait.
   int ready = 0;
   for (int i = 0; i < n; i++) {
     short r = p[i].revents;
@@ -67,7 +68,7 @@ int host_wait(HostWaitFd* fds, int n, int timeoutms) {
     }
     short got = 0;
     if (r & (POLLIN | POLLRDNORM | POLLRDBAND | POLLHUP | POLLERR)) got |= HOSTWAIT_READ;
-    if (r & (POLLOUT | POLLWRNORM | POLLWRBAND | POLLERR)) got |= HOSTWAIT_WRITE;
+    if (r & (POLLOUT | POLLWRNORM | POLLWRBAND | POLLERR | POLLHUP)) got |= HOSTWAIT_WRITE;
     fds[i].ready = static_cast<short>(got & fds[i].events);
     if (fds[i].ready) ready++;
   }

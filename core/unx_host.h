@@ -40,9 +40,9 @@ extern const bool host_tracefullgc;
 int host_regsuffix(const char* extension);
 
 // One descriptor of a wait: the events asked for (HOSTWAIT_READ,
-// HOSTWAIT_WRITE) and those found. A socket with a pending error or a hung
-// up peer is found readable, and writable when that was asked for, so that
-// its callbacks hear of it.
+// HOSTWAIT_WRITE) and those found. A descriptor with a pending error or a
+// hang-up is found ready for whatever it asked, so that its callbacks hear
+// of it.
 constexpr short HOSTWAIT_READ = 1;
 constexpr short HOSTWAIT_WRITE = 2;
 struct HostWaitFd {

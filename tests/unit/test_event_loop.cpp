@@ -425,6 +425,47 @@ TEST_F(EventLoop, PendingWindowEventsComeFirstInEveryPass) {
   EXPECT_EQ(2, drained);
 }
 
+// What the wait finds on real pipes, each case alone: data, room, a
+// hang-up (ready for whatever was asked), nothing, and a closed descriptor
+// (the whole wait fails).
+TEST(HostWait, ReportsWhatEachDescriptorAsked) {
+  struct Case {
+    const char* what;
+    bool readend, data, hangup;
+    short asked;
+    int result;
+    short ready;
+  };
+  const Case cases[] = {
+      {"data", true, true, false, HOSTWAIT_READ, 1, HOSTWAIT_READ},
+      {"room", false, false, false, HOSTWAIT_WRITE | HOSTWAIT_READ, 1, HOSTWAIT_WRITE},
+      {"nothing", true, false, false, HOSTWAIT_READ | HOSTWAIT_WRITE, 0, 0},
+      {"hang-up read", true, false, true, HOSTWAIT_READ, 1, HOSTWAIT_READ},
+      {"hang-up write", true, false, true, HOSTWAIT_WRITE, 1, HOSTWAIT_WRITE},
+  };
+  for (const Case& c : cases) {
+    int p[2];
+    ASSERT_EQ(0, pipe(p));
+    if (c.data) {
+      ASSERT_EQ(1, write(p[1], "x", 1));
+    }
+    if (c.hangup) close(p[1]);
+    HostWaitFd w = {c.readend ? p[0] : p[1], c.asked, 77};
+    EXPECT_EQ(c.result, host_wait(&w, 1, 0)) << c.what;
+    EXPECT_EQ(c.ready, w.ready) << c.what;
+    close(p[0]);
+    if (!c.hangup) close(p[1]);
+  }
+  int p[2];
+  ASSERT_EQ(0, pipe(p));
+  ASSERT_EQ(1, write(p[1], "x", 1));
+  close(p[1]);
+  HostWaitFd w[2] = {{p[0], HOSTWAIT_READ, 0}, {p[1], HOSTWAIT_READ, 0}};
+  EXPECT_EQ(-1, host_wait(w, 2, 0));
+  EXPECT_EQ(0, w[0].ready);
+  close(p[0]);
+}
+
 TEST(HostClock, CountsMillisecondsOfTheDay) {
   uint32_t a = host_timems();
   usleep(20000);
