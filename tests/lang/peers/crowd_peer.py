@@ -1,7 +1,10 @@
 """Peer of tcp_crowd.nyd: holds N idle connections to the echo server, one
 more client must get its echo, and none of the idle ones may have been
-closed or reset. Closes them all at the end. Exits with status 1 on any
-fault."""
+closed or reset. Closes them all, then the last client tells the server to
+end. Exits with status 1 on any fault. Under the heap stress mode, where
+every allocation runs a full collection over every connection held, 1,100
+connections: still past the 1,024 descriptors of a select set."""
+import os
 import resource
 import socket
 import sys
@@ -32,6 +35,8 @@ def echo(conn, msg):
 
 def main():
     port, count = int(sys.argv[1]), int(sys.argv[2])
+    if os.environ.get("NYD_GCSTRESS", "0") not in ("", "0"):
+        count = min(count, 1100)
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     if soft < count + 64:
         resource.setrlimit(resource.RLIMIT_NOFILE, (min(count + 64, hard), hard))
@@ -58,9 +63,10 @@ def main():
         except OSError as e:
             sys.exit("connection %d: %s" % (i, e))
     print("%d idle connections held, one more served" % count)
-    last.close()
     for c in conns:
         c.close()
+    last.sendall(b"end")
+    last.close()
 
 
 if __name__ == "__main__":
