@@ -6,10 +6,11 @@
 // Clock times wrap: they are compared by the sign of their difference.
 static inline int32_t timediff(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b); }
 
-Unxhook::Unxhook() : fds(new FdEntry[UNX_FDMAX]), timers(new TimerEntry[UNX_TIMERMAX]) {}
+Unxhook::Unxhook() : fds(new FdEntry[UNX_FDMAX]), waits(new HostWaitFd[UNX_FDMAX]), timers(new TimerEntry[UNX_TIMERMAX]) {}
 
 Unxhook::~Unxhook() {
   delete[] fds;
+  delete[] waits;
   delete[] timers;
 }
 
@@ -22,8 +23,8 @@ int Unxhook::fd_find(int fd) const {
 }
 
 int Unxhook::fd_create(int fd, void* user, FDCALLBACK callback, int flags) {
-  // 0 marks a free entry, and the wait's sets hold descriptors below 1024.
-  if (fd <= 0 || fd >= HOST_FDSETSIZE) return -1;
+  // 0 marks a free entry.
+  if (fd <= 0) return -1;
   int i = fd_find(0);
   if (i < 0) {
     if (nfds >= fdcapacity) return -1;
@@ -35,6 +36,7 @@ int Unxhook::fd_create(int fd, void* user, FDCALLBACK callback, int flags) {
   e.user = user;
   e.callback = callback;
   e.passfd = 0;  // served from the next pass on
+  e.slot = -1;
   return 0;
 }
 
@@ -52,6 +54,7 @@ int Unxhook::fd_delete(int fd) {
   if (i < 0) return -1;
   fds[i].fd = 0;
   fds[i].passfd = 0;
+  fds[i].slot = -1;
   while (nfds > 0 && fds[nfds - 1].fd == 0) nfds--;
   return 0;
 }
@@ -117,44 +120,42 @@ void Unxhook::timer_doevents() {
 
 // ---- the pass ----
 
-void Unxhook::fd_serve(int n, const HostFdSet* rd, const HostFdSet* wr) {
+void Unxhook::fd_serve(int n) {
   for (int i = 0; i < n; i++) {
     FdEntry& e = fds[i];
-    if (!e.passfd) continue;
+    if (!e.passfd || e.slot < 0) continue;
+    short ready = waits[e.slot].ready;
     // Write first; the write callback may delete the entry.
-    if ((e.flags & UNX_WRITE) && hostfd_isset(e.fd, wr)) e.callback(e.fd, e.user, UNX_WRITE);
-    if (e.passfd && (e.flags & UNX_READ) && hostfd_isset(e.fd, rd)) e.callback(e.fd, e.user, UNX_READ);
+    if ((e.flags & UNX_WRITE) && (ready & HOSTWAIT_WRITE)) e.callback(e.fd, e.user, UNX_WRITE);
+    if (e.passfd && (e.flags & UNX_READ) && (ready & HOSTWAIT_READ)) e.callback(e.fd, e.user, UNX_READ);
   }
 }
 
 int Unxhook::nextevents() {
   if (pendingevents) pendingevents(0, pendinguser, 0);
-  HostFdSet rd, wr;
-  hostfd_zero(&rd);
-  hostfd_zero(&wr);
   int n = nfds;
-  int maxfd = -1;
+  int nwaits = 0;
   for (int i = 0; i < n; i++) {
     FdEntry& e = fds[i];
     e.passfd = e.fd;
-    if (!e.fd) continue;
-    if (e.fd > maxfd) maxfd = e.fd;
-    if (e.flags & UNX_READ) hostfd_set(e.fd, &rd);
-    if (e.flags & UNX_WRITE) hostfd_set(e.fd, &wr);
+    e.slot = -1;
+    short events = static_cast<short>(((e.flags & UNX_READ) ? HOSTWAIT_READ : 0) |
+                                       ((e.flags & UNX_WRITE) ? HOSTWAIT_WRITE : 0));
+    if (!e.fd || !events) continue;
+    e.slot = nwaits;
+    waits[nwaits++] = {e.fd, events, 0};
   }
   int wait = timer_nexttime();
   if (wait < 0 && n == 0) return 1;
   // What the callbacks printed must not wait in a buffer for the next event.
   if (m && m->term) m->term->flush();
-  int ready = waitfds(maxfd + 1, &rd, &wr, wait);
+  int ready = waitfds(waits, nwaits, wait);
   if (ready > 0) {
-    fd_serve(n, &rd, &wr);
+    fd_serve(n);
   } else if (ready < 0) {
     // A failing wait returns at once; waiting out the pass's time keeps a
     // stale descriptor from turning the loop into a busy one.
-    hostfd_zero(&rd);
-    hostfd_zero(&wr);
-    waitfds(0, &rd, &wr, wait < 0 ? UNX_MINPERIOD : wait);
+    waitfds(nullptr, 0, wait < 0 ? UNX_MINPERIOD : wait);
   }
   timer_doevents();
   return 0;

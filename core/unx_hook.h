@@ -30,6 +30,7 @@ struct FdEntry {
   void* user = nullptr;
   FDCALLBACK callback = nullptr;
   int passfd = 0;  // fd as copied at the start of the pass; 0 when not served
+  int slot = -1;   // its place in the pass's wait, -1 when it waits for nothing
 };
 
 struct TimerEntry {
@@ -45,6 +46,7 @@ class Unxhook {
   FdEntry* fds;
   int nfds = 0;  // one past the highest entry in use
   int fdcapacity = UNX_FDMAX;
+  HostWaitFd* waits;  // the pass's wait, one for each entry at most
   TimerEntry* timers;
   int ntimers = 0;  // one past the highest timer in use
   int timercapacity = UNX_TIMERMAX;
@@ -52,7 +54,7 @@ class Unxhook {
 
   // Platform calls, replaceable by tests.
   HOSTCLOCK clock = host_timems;
-  HOSTSELECT waitfds = host_select;
+  HOSTWAIT waitfds = host_wait;
 
   // Called at the start of every pass to drain window events already
   // queued by the display connection; unset while there is no window
@@ -71,8 +73,8 @@ class Unxhook {
   }
   void stop() {}
 
-  // Descriptors: 0 or -1. Only descriptors 1 to 1023 can be waited on, so
-  // others are refused. A new entry is served from the next pass on.
+  // Descriptors: 0 or -1. Any descriptor above 0 can be waited on. A new
+  // entry is served from the next pass on.
   int fd_create(int fd, void* user, FDCALLBACK callback, int flags);
   int fd_update(int fd, int flags);
   int fd_delete(int fd);
@@ -95,7 +97,7 @@ class Unxhook {
 
  private:
   int fd_find(int fd) const;
-  void fd_serve(int n, const HostFdSet* rd, const HostFdSet* wr);
+  void fd_serve(int n);
 };
 
 #endif

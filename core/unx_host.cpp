@@ -1,13 +1,14 @@
 #include "unx_host.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
-#include <sys/select.h>
 #include <sys/time.h>
 
 #include <csignal>
 #include <cstdio>
+#include <vector>
 
 uint8_t* host_reserve(size_t bytes, size_t guard) {
   // Pages are given on first touch, so the whole region is usable at once.
@@ -45,40 +46,33 @@ int host_regsuffix(const char*) { return 1; }
 
 void host_privatefile(FILE* f) { fcntl(fileno(f), F_SETFD, FD_CLOEXEC); }
 
-static void tofdset(int nfds, const HostFdSet* s, fd_set* out) {
-  FD_ZERO(out);
-  for (int fd = 0; fd < nfds; fd++)
-    if (hostfd_isset(fd, s)) FD_SET(fd, out);
-}
-
-static void fromfdset(int nfds, const fd_set* in, HostFdSet* s) {
-  hostfd_zero(s);
-  for (int fd = 0; fd < nfds; fd++)
-    if (FD_ISSET(fd, in)) hostfd_set(fd, s);
-}
-
-int host_select(int nfds, HostFdSet* rd, HostFdSet* wr, int timeoutms) {
-  if (nfds < 0) nfds = 0;
-  if (nfds > HOST_FDSETSIZE) nfds = HOST_FDSETSIZE;
-  fd_set r, w;
-  tofdset(nfds, rd, &r);
-  tofdset(nfds, wr, &w);
-  struct timeval tv;
-  struct timeval* ptv = nullptr;
-  if (timeoutms >= 0) {
-    tv.tv_sec = timeoutms / 1000;
-    tv.tv_usec = (timeoutms % 1000) * 1000;
-    ptv = &tv;
+int host_wait(HostWaitFd* fds, int n, int timeoutms) {
+  std::vector<struct pollfd> p(static_cast<size_t>(n > 0 ? n : 0));
+  for (int i = 0; i < n; i++) {
+    p[i].fd = fds[i].fd;
+    p[i].events = static_cast<short>(((fds[i].events & HOSTWAIT_READ) ? POLLIN : 0) |
+                                     ((fds[i].events & HOSTWAIT_WRITE) ? POLLOUT : 0));
+    p[i].revents = 0;
+    fds[i].ready = 0;
   }
-  int k = select(nfds, &r, &w, nullptr, ptv);
-  if (k < 0) {
-    hostfd_zero(rd);
-    hostfd_zero(wr);
-    return -1;
+  if (poll(p.data(), static_cast<nfds_t>(p.size()), timeoutms < 0 ? -1 : timeoutms) < 0) return -1;
+  // An error or a hang-up shows as readable, as with select, and as
+  // writable too: poll reports a hang-up whatever was asked, and unheard it
+  // would end every wait at once. A closed descriptor fails the wait.
+  int ready = 0;
+  for (int i = 0; i < n; i++) {
+    short r = p[i].revents;
+    if (r & POLLNVAL) {
+      for (int j = 0; j < n; j++) fds[j].ready = 0;
+      return -1;
+    }
+    short got = 0;
+    if (r & (POLLIN | POLLRDNORM | POLLRDBAND | POLLHUP | POLLERR)) got |= HOSTWAIT_READ;
+    if (r & (POLLOUT | POLLWRNORM | POLLWRBAND | POLLERR | POLLHUP)) got |= HOSTWAIT_WRITE;
+    fds[i].ready = static_cast<short>(got & fds[i].events);
+    if (fds[i].ready) ready++;
   }
-  fromfdset(nfds, &r, rd);
-  fromfdset(nfds, &w, wr);
-  return k;
+  return ready;
 }
 
 uint32_t host_timems() {

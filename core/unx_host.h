@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 // Reserves bytes of address space for the heap, the last guard bytes of it
 // never usable; null when refused. The space below the guard becomes usable
@@ -40,24 +39,25 @@ extern const bool host_tracefullgc;
 // -1 when the extension is too long.
 int host_regsuffix(const char* extension);
 
-// The wait serves descriptors below this bound only (the fixed size of the
-// platform's select sets).
-constexpr int HOST_FDSETSIZE = 1024;
-
-// A descriptor set of our own, so that callers never see the platform's.
-struct HostFdSet {
-  uint32_t bits[HOST_FDSETSIZE / 32];
+// One descriptor of a wait: the events asked for (HOSTWAIT_READ,
+// HOSTWAIT_WRITE) and those found. A descriptor with a pending error or a
+// hang-up is found ready for whatever it asked, so that its callbacks hear
+// of it.
+constexpr short HOSTWAIT_READ = 1;
+constexpr short HOSTWAIT_WRITE = 2;
+struct HostWaitFd {
+  int fd;
+  short events;
+  short ready;
 };
-inline void hostfd_zero(HostFdSet* s) { memset(s->bits, 0, sizeof s->bits); }
-inline void hostfd_set(int fd, HostFdSet* s) { s->bits[fd >> 5] |= 1u << (fd & 31); }
-inline bool hostfd_isset(int fd, const HostFdSet* s) { return (s->bits[fd >> 5] >> (fd & 31)) & 1u; }
 
-// Waits until a descriptor below nfds in rd (readable) or wr (writable) is
-// ready, or timeoutms milliseconds have passed (no time-out when negative).
-// Leaves only the ready descriptors in the sets. The number of ready
-// descriptors, 0 at the time-out, -1 on failure (the sets are then empty).
-typedef int (*HOSTSELECT)(int nfds, HostFdSet* rd, HostFdSet* wr, int timeoutms);
-int host_select(int nfds, HostFdSet* rd, HostFdSet* wr, int timeoutms);
+// Waits until one of the n descriptors is ready for what it asks, or
+// timeoutms milliseconds have passed (no time-out when negative); any
+// descriptor number is served. Sets every entry's ready events. The number
+// of ready entries, 0 at the time-out, -1 on failure, a closed descriptor
+// among them included (nothing is then ready).
+typedef int (*HOSTWAIT)(HostWaitFd* fds, int n, int timeoutms);
+int host_wait(HostWaitFd* fds, int n, int timeoutms);
 
 // Time of day in milliseconds as a 32-bit count that wraps.
 typedef uint32_t (*HOSTCLOCK)();

@@ -25,7 +25,9 @@ int sockhost_reuseaddr(int fd);
 int sockhost_serveraddr(int fd);
 int sockhost_broadcast(int fd);
 int sockhost_bind(int fd, uint32_t addr, int port);
-int sockhost_listen(int fd, int backlog);
+// Listens with the system's largest queue of pending connections, so that
+// a burst of clients waits in it rather than in their own retries.
+int sockhost_listen(int fd);
 
 // 0 when connected or on the way, -1 when the connection failed at once.
 int sockhost_connect(int fd, uint32_t addr, int port);

@@ -18,16 +18,20 @@ Unxhook* loopof(Memory* m) { return m->winutil ? m->winutil->getunxhook() : null
 
 int tcpserverEvent(int fd, void* sockets, int) {
   Sockets* s = static_cast<Sockets*>(sockets);
-  uint32_t server = sockets_find(s, s->serverkind, fd);
-  if (server == NIL) return 0;
-  uint32_t addr;
-  int port;
-  int ns = sockhost_accept(fd, &addr, &port);
-  if (ns == SOCKHOST_NOFD) s->starve(fd);
-  if (ns < 0) return 1;
-  s->starved = false;
-  if (s->reserve < 0) s->reserve = sockhost_reserve();
-  return sockets_accepted(s, server, ns, port, addr);
+  for (int i = 0; i < SOCK_ACCEPTBATCH; i++) {
+    // Found again each time: an accept callback may close the server.
+    uint32_t server = sockets_find(s, s->serverkind, fd);
+    if (server == NIL) return i > 0;
+    uint32_t addr;
+    int port;
+    int ns = sockhost_accept(fd, &addr, &port);
+    if (ns == SOCKHOST_NOFD) s->starve(fd);
+    if (ns < 0) return 1;  // the queue is empty, or the server starves
+    s->starved = false;
+    if (s->reserve < 0) s->reserve = sockhost_reserve();
+    sockets_accepted(s, server, ns, port, addr);
+  }
+  return 1;
 }
 
 int tcpEvent(int fd, void* sockets, int event) {

@@ -50,7 +50,7 @@ int sockhost_bind(int fd, uint32_t addr, int port) {
   return bind(fd, reinterpret_cast<struct sockaddr*>(&sa), sizeof sa) == 0 ? 0 : -1;
 }
 
-int sockhost_listen(int fd, int backlog) { return listen(fd, backlog) == 0 ? 0 : -1; }
+int sockhost_listen(int fd) { return listen(fd, SOMAXCONN) == 0 ? 0 : -1; }
 
 int sockhost_connect(int fd, uint32_t addr, int port) {
   struct sockaddr_in sa = sockaddrof(addr, port);

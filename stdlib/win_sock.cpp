@@ -24,26 +24,57 @@ Extroots* rootsof(Memory* m) { return m->util->extroots; }
 
 const char* cstr(uint32_t w) { return STRSTART(VALTOPNT(w)); }
 
-// "a.b.c.d:port", or a port alone with the given default address.
-void parseaddr(const char* text, uint32_t defaultaddr, uint32_t* addr, int* port) {
+// A port text: decimal digits only, at most 65535 ("0" asks the system for
+// a port); -1 for any other text, which must never become a port.
+int portof(const char* text) {
+  if (!*text) return -1;
+  int port = 0;
+  for (const char* p = text; *p; p++) {
+    if (*p < '0' || *p > '9') return -1;
+    port = port * 10 + (*p - '0');
+    if (port > 65535) return -1;
+  }
+  return port;
+}
+
+// "a.b.c.d:port", or a port alone with the given default address. 0, or -1
+// with a warning for text that names no address and port: a program must
+// never talk on a port or an address it did not ask for.
+int parseaddr(Memory* m, const char* text, uint32_t defaultaddr, uint32_t* addr, int* port) {
   std::string s(text);
   size_t colon = s.find(':');
   if (colon == std::string::npos) {
-    *port = atoi(s.c_str());
+    // A dotted address whose port was forgotten is no port either.
+    if (s.find('.') != std::string::npos) {
+      m->term->printf(2, "Sockets : no port in address %s\n", text);
+      return -1;
+    }
+    *port = portof(text);
     *addr = defaultaddr;
   } else {
-    *port = atoi(s.c_str() + colon + 1);
+    *port = portof(text + colon + 1);
     s.resize(colon);
     *addr = sockhost_inetaddr(s.c_str());
+    // The parser's answer for text that is no address is also the
+    // broadcast address, which stays valid when written out.
+    if (*addr == sockhost_inetaddr("255.255.255.255") && s != "255.255.255.255") {
+      m->term->printf(2, "Sockets : bad address %s\n", text);
+      return -1;
+    }
   }
+  if (*port < 0) {
+    m->term->printf(2, "Sockets : bad port in address %s\n", text);
+    return -1;
+  }
+  return 0;
 }
 
 // Addresses to reach default to the loopback, addresses to bind to every
 // interface.
-void openaddr(const char* text, uint32_t* addr, int* port) {
-  parseaddr(text, sockhost_inetaddr("127.0.0.1"), addr, port);
+int openaddr(Memory* m, const char* text, uint32_t* addr, int* port) {
+  return parseaddr(m, text, sockhost_inetaddr("127.0.0.1"), addr, port);
 }
-void bindaddr(const char* text, uint32_t* addr, int* port) { parseaddr(text, 0, addr, port); }
+int bindaddr(Memory* m, const char* text, uint32_t* addr, int* port) { return parseaddr(m, text, 0, addr, port); }
 
 // Sets the info block of the value on the stack top.
 int setinfo(Memory* m, int fd, int port, uint32_t addr) {
@@ -97,7 +128,7 @@ int tcpserverCreate(void* context) {
   if (address == NIL) return natresult(m, 2, NIL);
   uint32_t addr;
   int port;
-  bindaddr(cstr(address), &addr, &port);
+  if (bindaddr(m, cstr(address), &addr, &port)) return natresult(m, 2, NIL);
   int fd = sockhost_tcp();
   if (fd < 0) return natresult(m, 2, NIL);
   sockhost_serveraddr(fd);
@@ -110,7 +141,7 @@ int tcpserverCreate(void* context) {
     sockhost_close(fd);
     return natresult(m, 2, NIL);
   }
-  if (sockhost_listen(fd, SOCK_BACKLOG)) {
+  if (sockhost_listen(fd)) {
     m->term->printf(2, "Sockets : Tcp port %d listen error\n", port);
     sockhost_close(fd);
     return natresult(m, 2, NIL);
@@ -129,7 +160,7 @@ int tcpOpen(void* context) {
   if (address == NIL) return 0;
   uint32_t addr;
   int port;
-  openaddr(cstr(address), &addr, &port);
+  if (openaddr(m, cstr(address), &addr, &port)) return natresult(m, 1, NIL);
   int fd = sockhost_tcp();
   if (fd < 0) return natresult(m, 1, NIL);
   if (sockevents_prepare(s, fd, SOCK_TCP) || sockhost_connect(fd, addr, port)) {
@@ -147,7 +178,7 @@ int udpCreate(void* context) {
   uint32_t address = m->get(1);
   uint32_t addr = 0;
   int port = 0;
-  if (address != NIL) bindaddr(cstr(address), &addr, &port);
+  if (address != NIL && bindaddr(m, cstr(address), &addr, &port)) return natresult(m, 2, NIL);
   int fd = sockhost_udp();
   if (fd < 0) return natresult(m, 2, NIL);
   if (sockevents_prepare(s, fd, SOCK_UDP)) {
@@ -222,7 +253,7 @@ int udpSendTo(void* context) {
   if (address == NIL || data == NIL || !fd) return natresult(m, 3, NIL);
   uint32_t addr;
   int port;
-  openaddr(cstr(address), &addr, &port);
+  if (openaddr(m, cstr(address), &addr, &port)) return natresult(m, 3, NIL);
   int k = sockhost_sendto(fd, cstr(data), static_cast<int>(STRLEN(VALTOPNT(data))), addr, port);
   return natresult(m, 3, k < 0 ? NIL : INTTOVAL(0));
 }

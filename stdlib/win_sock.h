@@ -61,7 +61,10 @@ constexpr int INFO_ADDR = 2;
 constexpr int INFO_LENGTH = 3;
 
 constexpr int SOCK_RECVMAX = 4096;  // bytes taken by one receive
-constexpr int SOCK_BACKLOG = 3;
+// Connections one readiness event of a server takes off its queue: a burst
+// of clients is accepted at once instead of one at a time behind every
+// other event, yet a long burst still leaves the other events their turn.
+constexpr int SOCK_ACCEPTBATCH = 32;
 
 int socketsInit(void* arg, Memory* m, void** obj);
 void socketsRelease(void* obj);

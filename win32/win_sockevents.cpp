@@ -22,14 +22,19 @@ Winhook* hookof(Sockets* s) { return s->m->winutil ? s->m->winutil->getwinhook()
 int tcpserverEvent(void* obj, int, uintptr_t wparam, intptr_t lparam) {
   Sockets* s = static_cast<Sockets*>(obj);
   int fd = static_cast<int>(wparam);
-  uint32_t server = sockets_find(s, s->serverkind, fd);
-  if (server == NIL) return 0;
+  if (sockets_find(s, s->serverkind, fd) == NIL) return 0;
   if (WSAGETSELECTERROR(lparam) || WSAGETSELECTEVENT(lparam) != FD_ACCEPT) return 0;
-  uint32_t addr;
-  int port;
-  int ns = sockhost_accept(fd, &addr, &port);
-  if (ns < 0) return 1;
-  return sockets_accepted(s, server, ns, port, addr);
+  for (int i = 0; i < SOCK_ACCEPTBATCH; i++) {
+    // Found again each time: an accept callback may close the server.
+    uint32_t server = sockets_find(s, s->serverkind, fd);
+    if (server == NIL) return 1;
+    uint32_t addr;
+    int port;
+    int ns = sockhost_accept(fd, &addr, &port);
+    if (ns < 0) return 1;  // the queue is empty
+    sockets_accepted(s, server, ns, port, addr);
+  }
+  return 1;
 }
 
 int tcpEvent(void* obj, int, uintptr_t wparam, intptr_t lparam) {

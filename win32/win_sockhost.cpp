@@ -63,7 +63,11 @@ int sockhost_bind(int fd, uint32_t addr, int port) {
   return bind(sock(fd), reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 ? 0 : -1;
 }
 
-int sockhost_listen(int fd, int backlog) { return listen(sock(fd), backlog) == 0 ? 0 : -1; }
+// winsock.h's SOMAXCONN is Winsock 1.1's 5; this value asks the system for
+// its largest queue.
+constexpr int LISTENMAX = 0x7fffffff;
+
+int sockhost_listen(int fd) { return listen(sock(fd), LISTENMAX) == 0 ? 0 : -1; }
 
 int sockhost_connect(int fd, uint32_t addr, int port) {
   sockaddr_in sa = sockaddrof(addr, port);

@@ -1,6 +1,7 @@
 // The event loop: descriptors through real pipes and sockets, timers on a
 // fake clock that the fake wait moves forward.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,19 +26,16 @@ bool waitadvances;       // whether the fake wait moves the clock by its time-ou
 
 uint32_t fakeclock() { return fakenow; }
 
-int fakewait(int, HostFdSet* rd, HostFdSet* wr, int timeoutms) {
+int fakewait(HostWaitFd* fds, int n, int timeoutms) {
   waits.push_back(timeoutms);
-  hostfd_zero(rd);
-  hostfd_zero(wr);
+  for (int i = 0; i < n; i++) fds[i].ready = 0;
   if (waitadvances && timeoutms > 0) fakenow += static_cast<uint32_t>(timeoutms);
   return waitresult;
 }
 
 // The real wait, but never blocking for good, so a fault fails a test
 // instead of hanging it.
-int cappedwait(int nfds, HostFdSet* rd, HostFdSet* wr, int timeoutms) {
-  return host_select(nfds, rd, wr, timeoutms < 0 ? 2000 : timeoutms);
-}
+int cappedwait(HostWaitFd* fds, int n, int timeoutms) { return host_wait(fds, n, timeoutms < 0 ? 2000 : timeoutms); }
 
 // ---- callbacks: every call is logged ----
 
@@ -271,19 +269,32 @@ TEST_F(EventLoop, TimerIdsAreReusedLowestFirstAndChecked) {
 
 // ---- descriptors ----
 
-TEST_F(EventLoop, DescriptorsOutsideTheWaitableRangeAreRefused) {
+TEST_F(EventLoop, DescriptorsBelowOneAreRefused) {
   struct Case {
     int fd;
     int result;
   };
-  const Case cases[] = {{0, -1}, {-1, -1}, {1024, -1}, {5000, -1}, {1, 0}, {1023, 0}};
+  const Case cases[] = {{0, -1}, {-1, -1}, {1, 0}, {1023, 0}, {1024, 0}, {5000, 0}};
   for (const Case& c : cases) EXPECT_EQ(c.result, u->fd_create(c.fd, nullptr, logfd, UNX_READ)) << c.fd;
-  EXPECT_EQ(-1, u->fd_update(1024, UNX_READ));
   EXPECT_EQ(-1, u->fd_update(0, UNX_READ));
+  EXPECT_EQ(-1, u->fd_update(77, UNX_READ));
   EXPECT_EQ(-1, u->fd_delete(0));
   EXPECT_EQ(-1, u->fd_delete(77));
-  EXPECT_EQ(0, u->fd_update(1023, UNX_WRITE));
-  EXPECT_EQ(UNX_WRITE, u->fds[1].flags);
+  EXPECT_EQ(0, u->fd_update(5000, UNX_WRITE));
+  EXPECT_EQ(UNX_WRITE, u->fds[3].flags);
+}
+
+// Descriptors of any number are served, in the order of their entries.
+TEST_F(EventLoop, DescriptorsAbove1023AreServed) {
+  realwait();
+  int low = bothready();
+  int high = fcntl(low, F_DUPFD, 2000);
+  ASSERT_GE(high, 2000);
+  openfds.push_back(high);
+  ASSERT_EQ(0, u->fd_create(high, action(), logfd, UNX_READ));
+  ASSERT_EQ(0, u->fd_create(low, action(), logfd, UNX_READ | UNX_WRITE));
+  EXPECT_EQ(0, u->nextevents());
+  EXPECT_EQ(std::vector<Call>({{high, 1, 0}, {low, 2, 0}, {low, 1, 0}}), loop.calls);
 }
 
 TEST_F(EventLoop, FdEntriesAreReusedLowestFirstAndTrimmed) {
@@ -412,6 +423,47 @@ TEST_F(EventLoop, PendingWindowEventsComeFirstInEveryPass) {
   u->timer_create(10, action(), logtimer);
   timercalls(2);
   EXPECT_EQ(2, drained);
+}
+
+// What the wait finds on real pipes, each case alone: data, room, a
+// hang-up (ready for whatever was asked), nothing, and a closed descriptor
+// (the whole wait fails).
+TEST(HostWait, ReportsWhatEachDescriptorAsked) {
+  struct Case {
+    const char* what;
+    bool readend, data, hangup;
+    short asked;
+    int result;
+    short ready;
+  };
+  const Case cases[] = {
+      {"data", true, true, false, HOSTWAIT_READ, 1, HOSTWAIT_READ},
+      {"room", false, false, false, HOSTWAIT_WRITE | HOSTWAIT_READ, 1, HOSTWAIT_WRITE},
+      {"nothing", true, false, false, HOSTWAIT_READ | HOSTWAIT_WRITE, 0, 0},
+      {"hang-up read", true, false, true, HOSTWAIT_READ, 1, HOSTWAIT_READ},
+      {"hang-up write", true, false, true, HOSTWAIT_WRITE, 1, HOSTWAIT_WRITE},
+  };
+  for (const Case& c : cases) {
+    int p[2];
+    ASSERT_EQ(0, pipe(p));
+    if (c.data) {
+      ASSERT_EQ(1, write(p[1], "x", 1));
+    }
+    if (c.hangup) close(p[1]);
+    HostWaitFd w = {c.readend ? p[0] : p[1], c.asked, 77};
+    EXPECT_EQ(c.result, host_wait(&w, 1, 0)) << c.what;
+    EXPECT_EQ(c.ready, w.ready) << c.what;
+    close(p[0]);
+    if (!c.hangup) close(p[1]);
+  }
+  int p[2];
+  ASSERT_EQ(0, pipe(p));
+  ASSERT_EQ(1, write(p[1], "x", 1));
+  close(p[1]);
+  HostWaitFd w[2] = {{p[0], HOSTWAIT_READ, 0}, {p[1], HOSTWAIT_READ, 0}};
+  EXPECT_EQ(-1, host_wait(w, 2, 0));
+  EXPECT_EQ(0, w[0].ready);
+  close(p[0]);
 }
 
 TEST(HostClock, CountsMillisecondsOfTheDay) {

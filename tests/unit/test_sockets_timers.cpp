@@ -19,8 +19,8 @@
 
 namespace {
 
-int cappedwait(int nfds, HostFdSet* rd, HostFdSet* wr, int timeoutms) {
-  return host_select(nfds, rd, wr, timeoutms < 0 || timeoutms > 50 ? 50 : timeoutms);
+int cappedwait(HostWaitFd* fds, int n, int timeoutms) {
+  return host_wait(fds, n, timeoutms < 0 || timeoutms > 50 ? 50 : timeoutms);
 }
 
 int openfds() {
@@ -67,9 +67,10 @@ int rawlisten(int* port) {
 // itself returns at once, so that a spinning loop shows as a count.
 int serverfd = -1;
 int serverready = 0;
-int countingwait(int nfds, HostFdSet* rd, HostFdSet* wr, int) {
-  int k = host_select(nfds, rd, wr, 0);
-  if (k > 0 && serverfd > 0 && hostfd_isset(serverfd, rd)) serverready++;
+int countingwait(HostWaitFd* fds, int n, int) {
+  int k = host_wait(fds, n, 0);
+  for (int i = 0; k > 0 && i < n; i++)
+    if (serverfd > 0 && fds[i].fd == serverfd && (fds[i].ready & HOSTWAIT_READ)) serverready++;
   return k;
 }
 
@@ -145,6 +146,21 @@ TEST_F(SocketsTest, NilAcceptCallbackDropsTheConnection) {
   EXPECT_EQ(0, m->stopped);
   EXPECT_EQ(1, watched());
   close(c);
+}
+
+// One readiness event of a server takes every queued connection, not one
+// per pass behind the rest of the loop.
+TEST_F(SocketsTest, OneReadinessEventTakesAWholeBurst) {
+  int port;
+  server(NIL, &port);
+  std::vector<int> clients;
+  for (int i = 0; i < 5; i++) clients.push_back(rawconnect(port));
+  passes(1);
+  for (int c : clients) {
+    char b;
+    EXPECT_EQ(0, recv(c, &b, 1, MSG_DONTWAIT)) << "dropped in the first pass";
+    close(c);
+  }
 }
 
 // A socket the loop cannot watch is closed at once and the native gives nil.

@@ -180,7 +180,7 @@ TEST_F(WinExec, ChildDoesNotKeepAClosedServersPort) {
   int len = sizeof sa;
   ASSERT_EQ(0, getsockname(static_cast<SOCKET>(fd), reinterpret_cast<sockaddr*>(&sa), &len));
   const int port = ntohs(sa.sin_port);
-  ASSERT_EQ(0, sockhost_listen(fd, 5));
+  ASSERT_EQ(0, sockhost_listen(fd));
 
   uint32_t e = start();  // lives until its input ends
   sockhost_close(fd);

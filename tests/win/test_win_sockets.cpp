@@ -119,6 +119,26 @@ TEST_F(WinSockets, NilAcceptCallbackDropsTheConnection) {
   m->drop(1);
 }
 
+// One accept notice takes every queued connection, not one per notice
+// behind every other message.
+TEST_F(WinSockets, OneAcceptNoticeTakesAWholeBurst) {
+  uint32_t srv = callnative("tcpserverCreate", {S("127.0.0.1:0"), NIL});
+  ASSERT_NE(NIL, srv);
+  int fd = _tcpserverGetSocket(srv);
+  std::vector<SOCKET> clients;
+  for (int i = 0; i < 5; i++) clients.push_back(rawconnect(port(fd)));
+  Sleep(200);
+  SendMessageA(hwnd(), static_cast<UINT>(sockets()->servermsg), static_cast<WPARAM>(fd), FD_ACCEPT);
+  for (SOCKET c : clients) {
+    char b;
+    EXPECT_EQ(0, recv(c, &b, 1, 0)) << "dropped at the first notice";
+    closesocket(c);
+  }
+  pump(200);
+  EXPECT_EQ(srv, call("tcpserverDestroy", {srv}));
+  m->drop(1);
+}
+
 // A read notice with nothing to read (spurious, or stale for a reused
 // handle) calls nothing; real bytes then arrive as usual.
 TEST_F(WinSockets, ANoticeWithNothingToReadCallsNothing) {
