@@ -28,7 +28,12 @@ static int compilesource(Memory* m, int flag) {
   return natresult(m, 2, m->get(0));
 }
 
-static int stdlib_compile(void* context) { return compilesource(NATMEM(context), 0); }
+// A path cut at a zero byte would compile another file.
+static int stdlib_compile(void* context) {
+  Memory* m = NATMEM(context);
+  if (natzerobyte(m, "compile", m->get(1))) return natresult(m, 2, NIL);
+  return compilesource(m, 0);
+}
 static int stdlib_strcompile(void* context) { return compilesource(NATMEM(context), 1); }
 
 // ---- packages and references ----

@@ -46,6 +46,7 @@ static int stdlib_regsuffix(void* context) {
   Memory* m = NATMEM(context);
   uint32_t e = m->get(0);
   if (e == NIL) return 0;
+  if (natzerobyte(m, "regsuffix", e)) return natresult(m, 1, NIL);
   uint32_t a = VALTOPNT(e);
   std::string ext(STRSTART(a), STRLEN(a));
   return natresult(m, 1, host_regsuffix(ext.c_str()) == 0 ? INTTOVAL(0) : NIL);

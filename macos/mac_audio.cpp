@@ -14,6 +14,7 @@
 #include "heap.h"
 #include "mac_audio_natives.h"
 #include "memory.h"
+#include "terminal.h"
 #include "unx_hook.h"
 #include "winutil.h"
 
@@ -42,11 +43,11 @@ int Audio::init(Memory* mem) {
 
 void Audio::silence() { memset(block, bits == 8 ? 128 : 0, static_cast<size_t>(blocksize)); }
 
-int threadCreate(void* (*function)(void*), void* argument, pthread_t* thread) {
+int threadCreate(void* (*function)(void*), void* argument, pthread_t* thread, Terminal* term) {
   // Joinable: the stop waits for the pump before freeing what it uses.
   int err = pthread_create(thread, nullptr, function, argument);
   if (err) {
-    printf("unable to create thread err=%d\n", err);
+    term->printf(2, "unable to create thread err=%d\n", err);
     return 0;
   }
   return 1;
@@ -59,11 +60,11 @@ int Audio::PlayStart(int, int, int bytes, int samplebits, int count) {
   bits = samplebits > 8 ? 16 : 8;
   int a[2], b[2];
   if (pipe(a)) {
-    printf("unable to create pipe err=%d\n", errno);
+    m->term->printf(2, "unable to create pipe err=%d\n", errno);
     return 1;
   }
   if (pipe(b)) {
-    printf("unable to create pipe err=%d\n", errno);
+    m->term->printf(2, "unable to create pipe err=%d\n", errno);
     close(a[0]);
     close(a[1]);
     return 1;
@@ -75,24 +76,24 @@ int Audio::PlayStart(int, int, int bytes, int samplebits, int count) {
   blocksize = bytes;
   ringsize = static_cast<int64_t>(bytes) * count - RINGMARGIN;
   if (ringsize < RINGMIN) ringsize = RINGMIN;
-  printf("internal buffer size : %" PRId64 "\n", ringsize);
+  m->term->printf(4, "internal buffer size : %" PRId64 "\n", ringsize);
   block = static_cast<char*>(malloc(static_cast<size_t>(blocksize)));
   ring = static_cast<uint64_t>(ringsize) <= SIZE_MAX ? static_cast<char*>(malloc(static_cast<size_t>(ringsize))) : nullptr;
   if (!block || !ring) {
-    printf("unable to allocate the sound buffers\n");
+    m->term->printf(2, "unable to allocate the sound buffers\n");
     PlayStop();
     return 1;
   }
   // The first write event fetches data first.
   blockpos = blocksize;
-  device = startaudio(pipeBr);
+  device = startaudio(pipeBr, m->term);
   if (device == kAudioDeviceUnknown) {
     PlayStop();
     return 1;
   }
   // Without the pump the IO procedure would wait on pipe B for ever; the
   // stop closes B's write end in its place.
-  pumprunning = threadCreate(internaudio, this, &pump) != 0;
+  pumprunning = threadCreate(internaudio, this, &pump, m->term) != 0;
   if (!pumprunning) {
     PlayStop();
     return 1;
@@ -101,7 +102,7 @@ int Audio::PlayStart(int, int, int bytes, int samplebits, int count) {
   Unxhook* hook = audiohook(m);
   watched = hook && !hook->fd_create(pipeAw, this, audioEventPlayData, UNX_WRITE);
   if (!watched) {
-    printf("unable to watch the sound pipe\n");
+    m->term->printf(2, "unable to watch the sound pipe\n");
     PlayStop();
     return 1;
   }

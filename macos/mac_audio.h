@@ -18,6 +18,7 @@
 #include "audio_callback.h"
 
 class Memory;
+class Terminal;
 
 class Audio {
  public:
@@ -66,8 +67,8 @@ class Audio {
 // The pump thread's entry; the argument is the Audio.
 void* internaudio(void* audio);
 
-// Starts a thread. 1 with its id, or 0 after printing why.
-int threadCreate(void* (*function)(void*), void* argument, pthread_t* thread);
+// Starts a thread. 1 with its id, or 0 after a warning on the terminal.
+int threadCreate(void* (*function)(void*), void* argument, pthread_t* thread, Terminal* term);
 
 // The master volume: 1.0 is unity. Written by the event loop's thread, read
 // by the IO procedure; either value is fine for a cycle.
@@ -80,11 +81,12 @@ extern char* convbuf;
 extern UInt32 convframes;
 
 // Finds and configures the default output device: its id, or
-// kAudioDeviceUnknown after printing why.
-AudioDeviceID GetDefaultOutputDevice();
+// kAudioDeviceUnknown after a warning. The device's description goes to the
+// terminal as traces, never into the program's standard output.
+AudioDeviceID GetDefaultOutputDevice(Terminal* term);
 // Opens the device side reading the given descriptor: the running device,
-// or kAudioDeviceUnknown after printing why, with nothing left open.
-AudioDeviceID startaudio(int playback);
+// or kAudioDeviceUnknown after a warning, with nothing left open.
+AudioDeviceID startaudio(int playback, Terminal* term);
 // Stops the device and removes the IO procedure; no cycle runs afterwards.
 void stopaudio(AudioDeviceID device);
 

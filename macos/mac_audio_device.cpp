@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "mac_audio.h"
+#include "terminal.h"
 
 std::atomic<float> mastervol{1.0f};
 int playbackfd = -1;
@@ -41,33 +42,33 @@ void freeconversion() {
 
 }  // namespace
 
-AudioDeviceID GetDefaultOutputDevice() {
+AudioDeviceID GetDefaultOutputDevice(Terminal* term) {
   AudioDeviceID device = kAudioDeviceUnknown;
   UInt32 size = sizeof device;
   OSStatus k = AudioHardwareGetProperty(kAudioHardwarePropertyDefaultOutputDevice, &size, &device);
   if (k || device == kAudioDeviceUnknown) {
-    printf("unable to find the sound device err=%d\n", static_cast<int>(k));
+    term->printf(2, "unable to find the sound device err=%d\n", static_cast<int>(k));
     return kAudioDeviceUnknown;
   }
   char text[1024];
   memset(text, 0, sizeof text);
   size = sizeof text - 1;
   AudioDeviceGetProperty(device, 0, false, kAudioDevicePropertyDeviceName, &size, text);
-  printf("name=%s\n", text);
+  term->printf(4, "name=%s\n", text);
   memset(text, 0, sizeof text);
   size = sizeof text - 1;
   AudioDeviceGetProperty(device, 0, false, kAudioDevicePropertyDeviceManufacturer, &size, text);
-  printf("manufacturer=%s\n", text);
+  term->printf(4, "manufacturer=%s\n", text);
 
-  printf("framesize = %d\n", static_cast<int>(getframesize(device)));
+  term->printf(4, "framesize = %d\n", static_cast<int>(getframesize(device)));
   UInt32 frames = WANTFRAMES;
   AudioDeviceSetProperty(device, nullptr, 0, false, kAudioDevicePropertyBufferFrameSize, sizeof frames, &frames);
   frames = getframesize(device);
-  printf("framesize = %d\n", static_cast<int>(frames));
+  term->printf(4, "framesize = %d\n", static_cast<int>(frames));
   // The IO procedure converts at most this many frames a cycle.
   convbuf = frames ? static_cast<char*>(malloc(static_cast<size_t>(frames) * 4)) : nullptr;
   if (!convbuf) {
-    printf("unable to size the sound buffer\n");
+    term->printf(2, "unable to size the sound buffer\n");
     return kAudioDeviceUnknown;
   }
   convframes = frames;
@@ -75,7 +76,7 @@ AudioDeviceID GetDefaultOutputDevice() {
   Float64 rate = 0;
   size = sizeof rate;
   AudioDeviceGetProperty(device, 0, false, kAudioDevicePropertyNominalSampleRate, &size, &rate);
-  printf("samplerate = %f\n", rate);
+  term->printf(4, "samplerate = %f\n", rate);
 
   // The stream configuration: a list of buffers, each with its channels.
   alignas(AudioBufferList) char layout[1024];
@@ -88,13 +89,13 @@ AudioDeviceID GetDefaultOutputDevice() {
     nbuffers = list->mNumberBuffers;
     for (UInt32 i = 0; i < nbuffers && i < room; i++) nbch += list->mBuffers[i].mNumberChannels;
   }
-  printf("mNumberBuffers=%d\n", static_cast<int>(nbuffers));
-  printf("nbch=%d\n", static_cast<int>(nbch));
+  term->printf(4, "mNumberBuffers=%d\n", static_cast<int>(nbuffers));
+  term->printf(4, "nbch=%d\n", static_cast<int>(nbch));
   return device;
 }
 
-AudioDeviceID startaudio(int playback) {
-  AudioDeviceID device = GetDefaultOutputDevice();
+AudioDeviceID startaudio(int playback, Terminal* term) {
+  AudioDeviceID device = GetDefaultOutputDevice(term);
   if (device == kAudioDeviceUnknown) {
     freeconversion();
     return kAudioDeviceUnknown;
@@ -106,7 +107,7 @@ AudioDeviceID startaudio(int playback) {
     if (k) AudioDeviceRemoveIOProc(device, IOProc);
   }
   if (k) {
-    printf("unable to start the sound device err=%d\n", static_cast<int>(k));
+    term->printf(2, "unable to start the sound device err=%d\n", static_cast<int>(k));
     freeconversion();
     return kAudioDeviceUnknown;
   }

@@ -87,7 +87,7 @@ int pushanimation(Memory* m, GifPict* pict) {
 // (name): the first loader of BMP, PNG, GIF, JPEG that accepts the file.
 int bitmapFromFile(void* context) {
   BmpArgs a(context, 1);
-  if (a.nil(0)) return a.result(NIL);
+  if (a.nil(0) || natzerobyte(a.m, "bitmapFromFile", a.word(0))) return a.result(NIL);
   int length = 0;
   char* data = readwhole(a.m, a.word(0), &length);
   if (!data) return a.result(NIL);
@@ -113,7 +113,7 @@ int bitmapFromData(void* context) {
 // delay] for every frame], or nil.
 int bitmapFromGif(void* context) {
   BmpArgs a(context, 1);
-  if (a.nil(0)) return a.result(NIL);
+  if (a.nil(0) || natzerobyte(a.m, "bitmapFromGif", a.word(0))) return a.result(NIL);
   int length = 0;
   char* data = readwhole(a.m, a.word(0), &length);
   if (!data) return a.result(NIL);

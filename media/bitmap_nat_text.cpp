@@ -58,7 +58,7 @@ int fontStringH(void* context) { return stringmeasure(context, &Nydfont::stringH
 // the builds without such fonts).
 int fontCreate(void* context) {
   BmpArgs a(context, 3);
-  if (a.nil(0)) return a.result(NIL);
+  if (a.nil(0) || natzerobyte(a.m, "fontCreate", a.word(0))) return a.result(NIL);
   Nydfont* f = new (std::nothrow) Nydfont();
   if (!f) return a.result(NIL);
   if (f->loadsys(a.bytes(0), a.num(1), a.num(2))) {

@@ -3,8 +3,10 @@
 // the File type for byte files kept open between calls.
 //
 // Every path is a logic path resolved by the Memory's FileSystem. Failures
-// are results, never messages: nil for a nil argument or a path that does
-// not resolve, -1 where the system refuses an operation.
+// are results: nil for a nil argument or a path that does not resolve, -1
+// where the system refuses an operation. A path holding a zero byte is
+// refused with a warning (as one that does not resolve, or as a refused
+// operation where the native has no nil answer for a path).
 #include <cstring>
 #include <string>
 
@@ -50,7 +52,7 @@ int ownedresult(Memory* m, int nargs, char* path) {
 int stdlib_load(void* context) {
   Memory* m = NATMEM(context);
   uint32_t path = m->get(0);
-  if (isnil(path)) return natresult(m, 1, NIL);
+  if (isnil(path) || natzerobyte(m, "load", path)) return natresult(m, 1, NIL);
   File f(m->filesystem);
   if (f.openread(cstr(path))) return natresult(m, 1, NIL);
   // A file longer than any string is not loaded in part.
@@ -72,6 +74,7 @@ int writewhole(Memory* m, bool append) {
   uint32_t path = m->get(0);
   uint32_t content = m->get(1);
   if (isnil(path) || isnil(content)) return natresult(m, 2, NIL);
+  if (natzerobyte(m, append ? "append" : "save", path)) return natresult(m, 2, INTTOVAL(-1));
   File f(m->filesystem);
   int k = append ? f.openappend(cstr(path)) : f.openwrite(cstr(path));
   if (!k) {
@@ -88,7 +91,7 @@ int stdlib_append(void* context) { return writewhole(NATMEM(context), true); }
 int stdlib_filesize(void* context) {
   Memory* m = NATMEM(context);
   uint32_t path = m->get(0);
-  if (isnil(path)) return natresult(m, 1, NIL);
+  if (isnil(path) || natzerobyte(m, "filesize", path)) return natresult(m, 1, NIL);
   File f(m->filesystem);
   if (f.openread(cstr(path))) return natresult(m, 1, NIL);
   // A length past the integers is nil, not a wrapped number.
@@ -99,7 +102,7 @@ int stdlib_filesize(void* context) {
 int stdlib_filesign(void* context) {
   Memory* m = NATMEM(context);
   uint32_t path = m->get(0);
-  if (isnil(path)) return natresult(m, 1, NIL);
+  if (isnil(path) || natzerobyte(m, "filesign", path)) return natresult(m, 1, NIL);
   File f(m->filesystem);
   if (f.openread(cstr(path))) return natresult(m, 1, NIL);
   Sign s;
@@ -138,7 +141,8 @@ int listentry(void* user, const char* name, int isdir) {
 int listing(Memory* m, bool subdirs) {
   uint32_t path = m->get(0);
   FileSystem* fs = m->filesystem;
-  if (isnil(path) || !fs) return natresult(m, 1, NIL);
+  if (isnil(path) || !fs || natzerobyte(m, subdirs ? "listofsubdir" : "listoffiles", path))
+    return natresult(m, 1, NIL);
   char* full = fs->getfullpath(cstr(path));
   if (!full) return natresult(m, 1, NIL);
   std::string fullpath(full);
@@ -165,6 +169,7 @@ int stdlib_setcurrentdir(void* context) {
   Memory* m = NATMEM(context);
   uint32_t path = m->get(0);
   if (isnil(path) || !m->filesystem) return natresult(m, 1, NIL);
+  if (natzerobyte(m, "setcurrentdir", path)) return natresult(m, 1, INTTOVAL(-1));
   return natresult(m, 1, INTTOVAL(m->filesystem->setcurrentpath(cstr(path))));
 }
 
@@ -182,16 +187,18 @@ int stdlib_mount(void* context) {
   uint32_t real = m->get(0);
   uint32_t logic = m->get(1);
   if (isnil(real) || isnil(logic) || !m->filesystem) return natresult(m, 2, NIL);
+  // Not mounted: -1, the answer of a refused operation.
+  if (natzerobyte(m, "mount", logic) || natzerobyte(m, "mount", real)) return natresult(m, 2, INTTOVAL(-1));
   m->filesystem->mount(cstr(logic), cstr(real));
   return natresult(m, 2, INTTOVAL(0));
 }
 
 // realpath, fullpath and logicpath answer the FileSystem's string.
 template <char* (*Resolve)(FileSystem*, const char*)>
-int pathnative(void* context) {
+int pathnative(void* context, const char* name) {
   Memory* m = NATMEM(context);
   uint32_t path = m->get(0);
-  if (isnil(path) || !m->filesystem) return natresult(m, 1, NIL);
+  if (isnil(path) || !m->filesystem || natzerobyte(m, name, path)) return natresult(m, 1, NIL);
   return ownedresult(m, 1, Resolve(m->filesystem, cstr(path)));
 }
 
@@ -199,9 +206,9 @@ char* resolvelogic(FileSystem* fs, const char* p) { return fs->getlogicpath(p); 
 char* resolvereal(FileSystem* fs, const char* p) { return fs->getrealpath(p, 2); }
 char* resolvefull(FileSystem* fs, const char* p) { return fs->getfullpath(p); }
 
-int stdlib_logicpath(void* context) { return pathnative<resolvelogic>(context); }
-int stdlib_realpath(void* context) { return pathnative<resolvereal>(context); }
-int stdlib_fullpath(void* context) { return pathnative<resolvefull>(context); }
+int stdlib_logicpath(void* context) { return pathnative<resolvelogic>(context, "logicpath"); }
+int stdlib_realpath(void* context) { return pathnative<resolvereal>(context, "realpath"); }
+int stdlib_fullpath(void* context) { return pathnative<resolvefull>(context, "fullpath"); }
 
 int stdlib_dirfrompath(void* context) {
   Memory* m = NATMEM(context);
@@ -232,7 +239,7 @@ std::string realof(Memory* m, uint32_t path, int mode) {
 int stdlib_fileinfo_timewrite(void* context) {
   Memory* m = NATMEM(context);
   uint32_t path = m->get(0);
-  if (isnil(path)) return natresult(m, 1, NIL);
+  if (isnil(path) || natzerobyte(m, "fileinfo_timewrite", path)) return natresult(m, 1, NIL);
   std::string real = realof(m, path, 0);
   int64_t t;
   if (real.empty() || hostfiles_gettime(real.c_str(), &t)) return natresult(m, 1, NIL);
@@ -244,7 +251,7 @@ int stdlib_fileset_timewrite(void* context) {
   Memory* m = NATMEM(context);
   uint32_t time = m->get(0);
   uint32_t path = m->get(1);
-  if (isnil(path)) return natresult(m, 2, NIL);
+  if (isnil(path) || natzerobyte(m, "fileset_timewrite", path)) return natresult(m, 2, NIL);
   // The inverse of fileinfo_timewrite: the low 31 bits as unsigned seconds.
   uint32_t secs = isnil(time) ? 0 : static_cast<uint32_t>(VALTOINT(time)) & 0x7fffffffu;
   std::string real = realof(m, path, 0);
@@ -254,7 +261,7 @@ int stdlib_fileset_timewrite(void* context) {
 
 int removepath(Memory* m, int mode) {
   uint32_t path = m->get(0);
-  if (isnil(path)) return natresult(m, 1, NIL);
+  if (isnil(path) || natzerobyte(m, mode ? "dirdelete" : "filedelete", path)) return natresult(m, 1, NIL);
   std::string real = realof(m, path, mode);
   if (real.empty()) return natresult(m, 1, NIL);
   int k = mode ? hostfiles_rmdir(real.c_str()) : hostfiles_unlink(real.c_str());
@@ -271,7 +278,8 @@ int stdlib_copyfile(void* context) {
   Memory* m = NATMEM(context);
   uint32_t dst = m->get(0);
   uint32_t src = m->get(1);
-  if (isnil(src) || isnil(dst)) return natresult(m, 2, NIL);
+  if (isnil(src) || isnil(dst) || natzerobyte(m, "copyfile", src) || natzerobyte(m, "copyfile", dst))
+    return natresult(m, 2, NIL);
   std::string realsrc = realof(m, src, 0);
   std::string realdst = realof(m, dst, 0);
   if (realsrc.empty() || realdst.empty()) return natresult(m, 2, NIL);
@@ -301,9 +309,9 @@ void fileempty(uint32_t w) {
   EXTSETFORGETPNT(a, nullptr);
 }
 
-int fileopen(Memory* m, int (File::*open)(const char*)) {
+int fileopen(Memory* m, int (File::*open)(const char*), const char* name) {
   uint32_t path = m->get(0);
-  if (isnil(path)) return natresult(m, 1, NIL);
+  if (isnil(path) || natzerobyte(m, name, path)) return natresult(m, 1, NIL);
   File* f = new File(m->filesystem);
   if ((f->*open)(cstr(path))) {
     delete f;
@@ -314,9 +322,9 @@ int fileopen(Memory* m, int (File::*open)(const char*)) {
   return pushedresult(m, 1, k);
 }
 
-int fileOpenR(void* context) { return fileopen(NATMEM(context), &File::openread); }
-int fileOpenW(void* context) { return fileopen(NATMEM(context), &File::openwrite); }
-int fileOpenA(void* context) { return fileopen(NATMEM(context), &File::openappend); }
+int fileOpenR(void* context) { return fileopen(NATMEM(context), &File::openread, "fileOpenR"); }
+int fileOpenW(void* context) { return fileopen(NATMEM(context), &File::openwrite, "fileOpenW"); }
+int fileOpenA(void* context) { return fileopen(NATMEM(context), &File::openappend, "fileOpenA"); }
 
 int fileGetc(void* context) {
   Memory* m = NATMEM(context);

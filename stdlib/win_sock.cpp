@@ -126,6 +126,7 @@ int tcpserverCreate(void* context) {
   Memory* m = s->m;
   uint32_t address = m->get(1);
   if (address == NIL) return natresult(m, 2, NIL);
+  if (natzerobyte(m, "tcpserverCreate", address)) return natresult(m, 2, NIL);
   uint32_t addr;
   int port;
   if (bindaddr(m, cstr(address), &addr, &port)) return natresult(m, 2, NIL);
@@ -158,6 +159,7 @@ int tcpOpen(void* context) {
   Memory* m = s->m;
   uint32_t address = m->get(0);
   if (address == NIL) return 0;
+  if (natzerobyte(m, "tcpOpen", address)) return natresult(m, 1, NIL);
   uint32_t addr;
   int port;
   if (openaddr(m, cstr(address), &addr, &port)) return natresult(m, 1, NIL);
@@ -176,6 +178,7 @@ int udpCreate(void* context) {
   Sockets* s = static_cast<Sockets*>(context);
   Memory* m = s->m;
   uint32_t address = m->get(1);
+  if (natzerobyte(m, "udpCreate", address)) return natresult(m, 2, NIL);
   uint32_t addr = 0;
   int port = 0;
   if (address != NIL && bindaddr(m, cstr(address), &addr, &port)) return natresult(m, 2, NIL);
@@ -251,6 +254,7 @@ int udpSendTo(void* context) {
   uint32_t sock = m->get(2);
   int fd = sock == NIL ? 0 : _udpGetSocket(sock);
   if (address == NIL || data == NIL || !fd) return natresult(m, 3, NIL);
+  if (natzerobyte(m, "udpSendTo", address)) return natresult(m, 3, NIL);
   uint32_t addr;
   int port;
   if (openaddr(m, cstr(address), &addr, &port)) return natresult(m, 3, NIL);
@@ -303,6 +307,7 @@ int _gethostbyname(void* context) {
   Memory* m = static_cast<Sockets*>(context)->m;
   uint32_t name = m->get(0);
   if (name == NIL) return 0;
+  if (natzerobyte(m, "gethostbyname", name)) return natresult(m, 1, NIL);
   uint32_t addrs[64];
   int n = sockhost_hostbyname(cstr(name), addrs, 64);
   int k;

@@ -115,7 +115,7 @@ Exec* startchild(const char* command) {
 int execStart(void* context) {
   Memory* m = NATMEM(context);
   uint32_t command = m->get(0);
-  if (command == NIL) return natresult(m, 1, NIL);
+  if (command == NIL || natzerobyte(m, "execStart", command)) return natresult(m, 1, NIL);
   Exec* e = startchild(STRSTART(VALTOPNT(command)));
   if (!e) return natresult(m, 1, NIL);
   bool owned;
@@ -202,7 +202,7 @@ const char* setupport(HANDLE h, int baud, int bytesize, int parity, int stopbits
 int rsOpen(void* context) {
   Memory* m = NATMEM(context);
   uint32_t name = m->get(6);
-  if (name == NIL) return natresult(m, 7, NIL);
+  if (name == NIL || natzerobyte(m, "rsOpen", name)) return natresult(m, 7, NIL);
   const char* path = STRSTART(VALTOPNT(name));
   HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) {

@@ -111,10 +111,12 @@ int sqlCreate(void* context) {
   Memory* m = NATMEM(context);
   uint32_t dsn = m->get(2), user = m->get(1), password = m->get(0);
   if (dsn == NIL || user == NIL || password == NIL) return natresult(m, 3, NIL);
-  // The texts go with their lengths, so a zero byte inside one cannot cut it.
+  // The texts go with their lengths, but a driver may still read one only
+  // up to a zero byte.
   uint32_t texts[] = {dsn, user, password};
   for (uint32_t t : texts)
-    if (STRLEN(VALTOPNT(t)) > static_cast<uint32_t>(SQL_CONNTEXT_MAX)) return natresult(m, 3, NIL);
+    if (STRLEN(VALTOPNT(t)) > static_cast<uint32_t>(SQL_CONNTEXT_MAX) || natzerobyte(m, "sqlCreate", t))
+      return natresult(m, 3, NIL);
   SqlConn* c = new SqlConn();
   if (sqlhandles(c)) {
     delete c;
@@ -134,8 +136,10 @@ int sqlCreateFile(void* context) {
   uint32_t file = m->get(3), user = m->get(2), password = m->get(1), driver = m->get(0);
   if (file == NIL || user == NIL || password == NIL || driver == NIL) return natresult(m, 4, NIL);
   if (!m->filesystem) return natresult(m, 4, NIL);
+  uint32_t texts[] = {file, user, password, driver};
+  for (uint32_t t : texts)
+    if (natzerobyte(m, "sqlCreateFile", t)) return natresult(m, 4, NIL);
   std::string path = bytesof(file);
-  if (path.find('\0') != std::string::npos) return natresult(m, 4, NIL);
   char* real = m->filesystem->getrealpath(path.c_str(), 0);
   if (!real) return natresult(m, 4, NIL);
   std::string text;
@@ -362,6 +366,9 @@ int sqlRequest(void* context) {
     failure = "Sql : some arguments are NIL";
     goto finish;
   }
+  // The driver may read the statement only up to a zero byte, and run
+  // another one than the program built.
+  if (natzerobyte(m, "sqlRequest", text)) goto finish;
   conn->busy++;
   q.conn = conn;
   if (SQLAllocStmt(conn->dbc, &q.stmt) != SQL_SUCCESS) {
@@ -374,8 +381,7 @@ int sqlRequest(void* context) {
     goto finish;
   }
   {
-    // The length rather than SQL_NTS: a zero byte inside cannot cut the
-    // statement short of what it says.
+    // The length rather than SQL_NTS.
     SQLRETURN r = SQLExecDirect(q.stmt, reinterpret_cast<SQLCHAR*>(STRSTART(VALTOPNT(text))),
                                 static_cast<SQLINTEGER>(STRLEN(VALTOPNT(text))));
     if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO) {

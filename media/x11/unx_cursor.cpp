@@ -60,12 +60,8 @@ int cursorCreate(void* context) {
       if (p[2]) source[y * 4 + x / 8] |= bit;
     }
   }
-  int k = w->startX(nullptr);
-  if (k) {
-    // The interpreter checks the stack before the code: one result stays.
-    natresult(m, 1, NIL);
-    return k;
-  }
+  // Without a display there is no cursor: nil, and the program goes on.
+  if (w->startX(nullptr)) return natresult(m, 1, NIL);
   Display* d = w->display;
   Window root = RootWindow(d, w->screen);
   Pixmap sp = XCreateBitmapFromData(d, root, reinterpret_cast<char*>(source), CURSOR_SIDE, CURSOR_SIDE);
@@ -88,7 +84,7 @@ int cursorCreate(void* context) {
   c->id = id;
   c->display = d;
   m->drop(1);
-  k = m->pushExternal(c, cursorForget);
+  int k = m->pushExternal(c, cursorForget);
   if (k) {
     cursorForget(m, c);
     m->push(NIL);

@@ -64,10 +64,8 @@ int create(Nydwindow* w, int kind) {
     parentid = _windowGetHwnd(m->get(nargs - 1));
     if (!parentid) return natresult(m, nargs, NIL);
   }
-  if (kind != KIND_CHILD) {
-    int k = w->startX(nullptr);
-    if (k) return windowfail(m, depth, k);
-  }
+  // Without a display there is no window: nil, and the program goes on.
+  if (kind != KIND_CHILD && w->startX(nullptr)) return natresult(m, nargs, NIL);
   Display* d = w->display;
   if (!d) return natresult(m, nargs, NIL);
   XWindowAttributes pa;
@@ -234,7 +232,7 @@ int windowSetName(void* c) {
 }
 
 // The pointer's root position and the modifier mask, after opening the
-// connection. 0, or startX's failure.
+// connection. 0, or startX's failure (no display).
 int querypointer(Nydwindow* w, int* x, int* y, unsigned* mask) {
   int k = w->startX(nullptr);
   if (k) return k;
@@ -250,8 +248,8 @@ int keyboardState(void* c) {
   Nydwindow* w = NYDW(c);
   int x, y;
   unsigned mask;
-  int k = querypointer(w, &x, &y, &mask);
-  if (k) return windowfail(w->m, w->m->getstackused(), k);
+  // Without a display the answer is nil, and the program goes on.
+  if (querypointer(w, &x, &y, &mask)) return w->m->push(NIL);
   int r = ((mask & ShiftMask) ? 1 : 0) | ((mask & Mod1Mask) ? 2 : 0) | ((mask & ControlMask) ? 4 : 0) |
           ((mask & Mod2Mask) ? 8 : 0);
   return w->m->push(INTTOVAL(r));
@@ -261,15 +259,13 @@ int mousePosition(void* c) {
   Nydwindow* w = NYDW(c);
   int x, y;
   unsigned mask;
-  int k = querypointer(w, &x, &y, &mask);
-  if (k) return windowfail(w->m, w->m->getstackused(), k);
+  if (querypointer(w, &x, &y, &mask)) return w->m->push(NIL);
   return windowpushpair(w->m, x, y);
 }
 
 int screenSize(void* c) {
   Nydwindow* w = NYDW(c);
-  int k = w->startX(nullptr);
-  if (k) return windowfail(w->m, w->m->getstackused(), k);
+  if (w->startX(nullptr)) return w->m->push(NIL);
   return windowpushpair(w->m, DisplayWidth(w->display, w->screen), DisplayHeight(w->display, w->screen));
 }
 

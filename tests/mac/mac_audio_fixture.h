@@ -78,12 +78,18 @@ class MacAudioTest : public NativeCalls<CompileTest> {
     unsetenv("NYD_NULLOUTPUT_FAIL");
   }
 
-  // soundPlayStart's answer, with what it printed in *printed.
-  int start(int channels, int rate, int bits, int count, int bytes, std::string* printed = nullptr) {
+  // soundPlayStart's answer, with the terminal's messages under the mask
+  // (warnings and traces by default) in *printed. Nothing goes into the
+  // program's standard output.
+  int start(int channels, int rate, int bits, int count, int bytes, std::string* printed = nullptr, int mask = 2 | 4) {
     uint32_t w = NIL;
-    std::string out = stdoutof([&] { w = callnative("soundPlayStart", {I(channels), I(rate), I(bits), I(count), I(bytes)}); });
+    std::string out;
+    std::string said = messages(mask, [&] {
+      out = stdoutof([&] { w = callnative("soundPlayStart", {I(channels), I(rate), I(bits), I(count), I(bytes)}); });
+    });
+    EXPECT_EQ("", out) << "the sound output wrote into the program's output";
     m->drop(1);
-    if (printed) *printed = out;
+    if (printed) *printed = said;
     return w == NIL ? -1 : VALTOINT(w);
   }
   int stop() {

@@ -8,8 +8,8 @@
 
 namespace {
 
-// What finding the device prints; the device keeps the frame size it was
-// last given.
+// The traces of finding the device; the device keeps the frame size it
+// was last given.
 std::string devicelines() {
   UInt32 frames = 0, size = sizeof frames;
   AudioDeviceGetProperty(NULLOUTPUT_DEVICE, 0, false, kAudioDevicePropertyBufferFrameSize, &size, &frames);
@@ -19,7 +19,7 @@ std::string devicelines() {
 
 // ---- starting and stopping ----
 
-TEST_F(MacAudioTest, StartPrintsTheRingAndTheDeviceAndAlwaysAnswersZero) {
+TEST_F(MacAudioTest, StartTracesTheRingAndTheDeviceAndAlwaysAnswersZero) {
   struct Case {
     int count, bytes;
     const char* ring;
@@ -27,7 +27,7 @@ TEST_F(MacAudioTest, StartPrintsTheRingAndTheDeviceAndAlwaysAnswersZero) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ring);
     std::string printed, device = devicelines();
-    EXPECT_EQ(0, start(2, 22050, 16, c.count, c.bytes, &printed));
+    EXPECT_EQ(0, start(2, 22050, 16, c.count, c.bytes, &printed, 4));
     EXPECT_EQ(std::string("internal buffer size : ") + c.ring + "\n" + device, printed);
     EXPECT_EQ(atoi(c.ring), audio->ringsize);
     EXPECT_EQ(c.bytes, audio->blocksize);
@@ -91,9 +91,13 @@ TEST_F(MacAudioTest, SetUpFailuresUndoWhatWasMadeAndStayStopped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fail);
     setenv("NYD_NULLOUTPUT_FAIL", c.fail, 1);
+    // The device's description as traces, the failure as a warning.
     std::string printed, device = strcmp(c.fail, "dOut") ? devicelines() : "";
-    EXPECT_EQ(0, start(2, 44100, 16, 32, 4096, &printed));
-    EXPECT_EQ("internal buffer size : 35072\n" + device + c.printed, printed);
+    EXPECT_EQ(0, start(2, 44100, 16, 32, 4096, &printed, 4));
+    EXPECT_EQ("internal buffer size : 35072\n" + device, printed);
+    EXPECT_TRUE(stopped());
+    EXPECT_EQ(0, start(2, 44100, 16, 32, 4096, &printed, 2));
+    EXPECT_EQ(c.printed, printed);
     EXPECT_TRUE(stopped());
     EXPECT_EQ(nullptr, convbuf);
     EXPECT_EQ(fds, openfds());
