@@ -164,6 +164,9 @@ def render(entries, groups, exes):
            "Unless its line says otherwise, a native given nil for an argument it needs",
            "does nothing and answers nil, and so does a native whose object (a file, a",
            "socket, a bitmap...) has been destroyed.", "",
+           "No string or byte buffer is longer than 1073741823 bytes, the largest int:",
+           "a native whose result would be longer answers nil and prints a warning",
+           "(\"strcat : result longer than 1073741823 bytes\"); the program goes on.", "",
            "Libraries:", ""]
     for i, g in enumerate(groups):
         out.append("- [%s](#%s)%s" % (g[0], anchor(g[0]), only(placed.get(i, []), exes)))
