@@ -74,6 +74,10 @@ int Compiler::gocompile(int flag) {
   term->setmask(savedmask);
   delete parser;
   parser = nullptr;
+  // A large source leaves these large: the memory goes back.
+  bc->trim(PRODBUFFER_KEEP);
+  brk->trim(PRODBUFFER_KEEP);
+  if (scratch) scratch->trim(PRODBUFFER_KEEP);
   return k;
 }
 

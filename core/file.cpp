@@ -10,6 +10,7 @@
 
 #include "filesystem.h"
 #include "growformat.h"
+#include "heap.h"
 #include "unx_host.h"
 
 File::File(FileSystem* f) : fs(f), fmtbuf(new char[64]) {}
@@ -70,6 +71,7 @@ int File::printf(const char* fmt, ...) {
   int n = growformat(fmtbuf, fmtsize, fmt, args);
   va_end(args);
   if (n > 0) write(fmtbuf, n);
+  growformat_trim(fmtbuf, fmtsize);
   return n;
 }
 
@@ -91,7 +93,7 @@ int64_t File::size() {
 char* File::getcontent(int* length) {
   if (!stream) return nullptr;
   int64_t all = size();
-  char* content = all < INT_MAX ? new (std::nothrow) char[static_cast<size_t>(all) + 1] : nullptr;
+  char* content = all <= MAX_LENGTH ? new (std::nothrow) char[static_cast<size_t>(all) + 1] : nullptr;
   if (!content) {
     close();
     return nullptr;

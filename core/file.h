@@ -52,7 +52,7 @@ class File {
   // Reads the whole file into a new[] buffer with a zero byte after the
   // content, stores its length (when length is not null), closes the file
   // and returns the buffer (owned by the caller); null when nothing is open,
-  // when the length does not fit in an int, or when the buffer cannot be
+  // when the file is longer than any string (MAX_LENGTH), or when the buffer cannot be
   // allocated (the file is closed then too).
   char* getcontent(int* length);
   // 0, also when nothing is open, or -1 when closing the stream failed

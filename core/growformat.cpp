@@ -18,3 +18,11 @@ int growformat(char*& buffer, size_t& size, const char* format, va_list args) {
     buffer = new char[size];
   }
 }
+
+void growformat_trim(char*& buffer, size_t& size) {
+  if (size <= GROWFORMAT_KEEP) return;
+  delete[] buffer;
+  size = GROWFORMAT_KEEP;
+  buffer = new char[size];
+  buffer[0] = 0;
+}

@@ -13,4 +13,11 @@
 // error, which a larger buffer would not cure (the buffer then holds "").
 int growformat(char*& buffer, size_t& size, const char* format, va_list args);
 
+// What a formatting buffer keeps between texts. One that grew past it to
+// format one long text is given back once that text is written.
+constexpr size_t GROWFORMAT_KEEP = 64 * 1024;
+// Replaces a buffer larger than GROWFORMAT_KEEP by one of that size (its text
+// is not kept).
+void growformat_trim(char*& buffer, size_t& size);
+
 #endif

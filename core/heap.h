@@ -56,6 +56,11 @@ inline uint32_t STRLEN(uint32_t addr) { return BLOCK(addr)[HEADER_LENGTH]; }
 inline char* STRSTART(uint32_t addr) { return reinterpret_cast<char*>(BLOCK(addr) + HEADER_LENGTH + 1); }
 inline uint32_t STRSLOTS(uint32_t len) { return (len >> 2) + 2; }
 
+// The largest int a value word holds (31 bits), and so the longest string or
+// byte buffer and the largest table: every length a program reads back with
+// strlen or tablen is then right.
+constexpr int32_t MAX_LENGTH = 0x3fffffff;
+
 // Machine pointers live only in raw and external blocks, copied as bytes.
 inline void* RAWPNTGET(const uint32_t* slot) {
   void* p;

@@ -333,12 +333,33 @@ finish:
 #undef NYD_NEXT
 }
 
+// The name of a frame's function, from its reference.
+static const char* funname(uint32_t ref) {
+  if (!ISVALPNT(ref)) return "?";
+  uint32_t name = TABGET(VALTOPNT(ref), 0);
+  return ISVALPNT(name) ? STRSTART(VALTOPNT(name)) : "?";
+}
+
+// A native that was asked to make a string longer than MAX_LENGTH fails as
+// for bad input: its arguments, and whatever it pushed, are replaced by nil
+// and the run goes on, with a warning naming it.
+int Interpreter::toolong(uint32_t ref, int expected) {
+  if (m->stack.depth() < expected - 1) return MTLERR_RET;  // it ate into its caller's values
+  m->term->printf(2, "%s : result longer than %d bytes\n", funname(ref), MAX_LENGTH);
+  m->stack.pp = m->stack.base + expected - 1;
+  return m->push(NIL);
+}
+
 int Interpreter::callnative(uint32_t rec, int narg, bool viaexec) {
   // Everything is read before the call: the record may be garbage after it.
   NATIVE fn = reinterpret_cast<NATIVE>(PNTBLOCKGET(VALTOPNT(TABGET(rec, FUN_BC))));
   void* context = m->getcontext(VALTOINT(TABGET(rec, FUN_GLOBALS)));
+  uint32_t ref = TABGET(rec, FUN_REF);
   int expected = m->stack.depth() - narg + 1;
   int k = fn(context);
+  // A scratch buffer that grew to serve the call gives the memory back.
+  if (NYD_UNLIKELY(output->getcapacity() > PRODBUFFER_KEEP)) output->trim(PRODBUFFER_KEEP);
+  if (NYD_UNLIKELY(k == MTLERR_LENGTH)) k = toolong(ref, expected);
   if (viaexec && k) return k;
   int top = m->stack.depth();
   if (top != expected) {
@@ -354,13 +375,6 @@ int Interpreter::callnative(uint32_t rec, int narg, bool viaexec) {
 int Interpreter::retfault() {
   m->term->printf(1, "bytecode pp=%d, should be %d (pc=%x)\n", m->stack.depth(), pp + 1, BLOCKADDR(pc));
   return MTLERR_RET;
-}
-
-// The name of a frame's function, from its reference.
-static const char* funname(uint32_t ref) {
-  if (!ISVALPNT(ref)) return "?";
-  uint32_t name = TABGET(VALTOPNT(ref), 0);
-  return ISVALPNT(name) ? STRSTART(VALTOPNT(name)) : "?";
 }
 
 int Interpreter::divfault(const char* who) {

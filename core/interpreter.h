@@ -69,6 +69,7 @@ class Interpreter {
   void loadregs(Regs& r) const;
   void saveregs(const Regs& r);
   int callnative(uint32_t rec, int narg, bool viaexec);
+  int toolong(uint32_t ref, int expected);
   int divfault(const char* who);
   int retfault();
   int search();

@@ -14,6 +14,8 @@ static void defaultabort(Memory* m, int) { m->stop(); }
 ABORTHOOK nyd_aborthook = defaultabort;
 
 // Largest table a program may ask for: its size word must fit in 30 bits.
+// This is below MAX_LENGTH, and a table that large cannot fit in the arena
+// anyway: tables past it fail as out of memory, never as too long.
 static constexpr int MAX_SLOTS = (1 << 30) - 4;
 
 Memory::Memory(Terminal* t, FileSystem* fs) : term(t), filesystem(fs) {
@@ -121,8 +123,10 @@ uint32_t Memory::mallocExternal(void* obj, FORGET forget) {
   return a;
 }
 
+// Strings past MAX_LENGTH are refused here, before any collection or
+// allocation, so that asking for one costs nothing.
 uint32_t Memory::storenosrc(int length) {
-  if (length < 0) return 0;
+  if (length < 0 || length > MAX_LENGTH) return 0;
   uint32_t a = malloc(static_cast<int>(STRSLOTS(static_cast<uint32_t>(length))), TYPE_BINARY);
   if (a) {
     BLOCK(a)[HEADER_LENGTH] = static_cast<uint32_t>(length);
@@ -137,15 +141,23 @@ uint32_t Memory::storebinary(const char* bytes, int length) {
   return a;
 }
 
-uint32_t Memory::storestring(const char* text) { return storebinary(text, static_cast<int>(strlen(text))); }
+uint32_t Memory::storestring(const char* text) {
+  size_t n = strlen(text);
+  return n > static_cast<size_t>(MAX_LENGTH) ? 0 : storebinary(text, static_cast<int>(n));
+}
 
 // ---- pushing ----
 
 static inline int pushblock(Memory* m, uint32_t a) { return a ? m->push(PNTTOVAL(a)) : MTLERR_OM; }
 
-int Memory::pushstring(const char* text) { return pushblock(this, storestring(text)); }
-int Memory::pushbinary(const char* bytes, int length) { return pushblock(this, storebinary(bytes, length)); }
-int Memory::pushnosrc(int length) { return pushblock(this, storenosrc(length)); }
+int Memory::pushstring(const char* text) {
+  size_t n = strlen(text);
+  return n > static_cast<size_t>(MAX_LENGTH) ? MTLERR_LENGTH : pushblock(this, storebinary(text, static_cast<int>(n)));
+}
+int Memory::pushbinary(const char* bytes, int length) {
+  return length > MAX_LENGTH ? MTLERR_LENGTH : pushblock(this, storebinary(bytes, length));
+}
+int Memory::pushnosrc(int length) { return length > MAX_LENGTH ? MTLERR_LENGTH : pushblock(this, storenosrc(length)); }
 int Memory::pushmalloc(int n, int kind) { return pushblock(this, malloc(n, kind)); }
 int Memory::pushmallocClear(int n) { return pushblock(this, mallocClear(n)); }
 int Memory::pushExternal(void* obj, FORGET forget) { return pushblock(this, mallocExternal(obj, forget)); }
@@ -208,6 +220,7 @@ const char* Memory::errorname(int code) {
     case MTLERR_SN: return "Syntax error";
     case MTLERR_TYPE: return "Typechecking error";
     case MTLERR_ABORT: return "Application aborted";
+    case MTLERR_LENGTH: return "Result too long";
     default: return "Unknown error";
   }
 }

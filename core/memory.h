@@ -40,6 +40,12 @@ constexpr int MTLERR_NOFUN = -5;
 constexpr int MTLERR_SN = -6;
 constexpr int MTLERR_TYPE = -7;
 constexpr int MTLERR_ABORT = -8;
+// A string or byte buffer longer than MAX_LENGTH was asked for. Unlike the
+// codes above it does not end the run: a native that answers it fails as
+// for bad input, with nil and a warning (Interpreter::callnative). Only the
+// pushing operations (and natives) answer it, before allocating anything;
+// the store operations answer 0 as for any refused allocation.
+constexpr int MTLERR_LENGTH = -16;
 
 constexpr int STACK_FIRST_SIZE = 128;
 constexpr int GC_THRESHOLD_WORDS = 262144;  // full collections start past 1 MiB of heap
@@ -108,7 +114,8 @@ class Memory {
   // Writes a fresh block's header, born gray, at the head of the block list.
   inline uint32_t linkblock(uint32_t a, uint32_t words, int kind);
 
-  // Pushing: 0, or -1 when out of memory.
+  // Pushing: 0, or -1 when out of memory; a string longer than MAX_LENGTH
+  // is refused with MTLERR_LENGTH.
   inline int push(uint32_t w);
   int pushstring(const char* text);
   int pushbinary(const char* bytes, int length);

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <new>
 
-Prodbuffer::Prodbuffer() : capacity(128), buffer(new char[128]), size(0), limit(INT_MAX) {}
+#include "heap.h"
+
+Prodbuffer::Prodbuffer() : capacity(128), buffer(new char[128]), size(0), limit(MAX_LENGTH) {}
 
 Prodbuffer::~Prodbuffer() { delete[] buffer; }
 
@@ -30,7 +32,10 @@ static int growto(char*& buffer, int& capacity, int size, int limit, int64_t nee
 }
 
 bool Prodbuffer::room(int n) {
-  if (!fail && ensure(n)) fail = true;
+  if (!fail && ensure(n)) {
+    fail = true;
+    overlimit = n < 0 || n > limit - size;
+  }
   return !fail;
 }
 
@@ -90,6 +95,17 @@ Prodbuffer* Prodbuffer::printf(const char* format, ...) {
     want = n + 2;
   }
   return this;
+}
+
+void Prodbuffer::trim(int keep) {
+  if (capacity <= keep || keep < 1) return;
+  char* b = new (std::nothrow) char[static_cast<size_t>(keep)];
+  if (!b) return;  // keeps the larger array rather than lose the bytes
+  if (size > keep) reinit();
+  memcpy(b, buffer, static_cast<size_t>(size));
+  delete[] buffer;
+  buffer = b;
+  capacity = keep;
 }
 
 void Prodbuffer::setint(int position, int v) {

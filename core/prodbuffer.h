@@ -2,7 +2,7 @@
 // Multi-byte integers are written least significant byte first.
 //
 // Appends never throw. When the buffer cannot grow (its size would pass the
-// limit, INT_MAX unless set lower, or the allocation fails) the append is
+// limit, MAX_LENGTH unless set otherwise, or the allocation fails) the append is
 // dropped and the buffer is marked failed; every later append is dropped
 // too until reinit, so the bytes kept are never a silently shortened
 // output. Whoever turns the bytes into a value checks failed() first.
@@ -10,6 +10,10 @@
 #define NYD_PRODBUFFER_H
 
 #include <cstdint>
+
+// What a shared or long-lived buffer keeps between the outputs it serves
+// (see trim).
+constexpr int PRODBUFFER_KEEP = 64 * 1024;
 
 class Prodbuffer {
  public:
@@ -21,6 +25,7 @@ class Prodbuffer {
   void reinit() {
     size = 0;
     fail = false;
+    overlimit = false;
   }
   Prodbuffer* addchar(char c);
   // n, or -1 when the bytes were dropped (see failed).
@@ -45,9 +50,17 @@ class Prodbuffer {
   char* getstart() const { return buffer; }
   int getcapacity() const { return capacity; }
   bool failed() const { return fail; }
-  // The largest size the buffer may reach; INT_MAX at construction.
+  // Failed because the size would have passed the limit (not for memory).
+  bool pastlimit() const { return overlimit; }
+  // The largest size the buffer may reach; MAX_LENGTH at construction, the
+  // longest string its bytes may become.
   void setlimit(int n) { limit = n; }
   int getlimit() const { return limit; }
+  // A buffer that served one large output gives the memory back: when the
+  // capacity is past keep bytes it shrinks to keep, the bytes written kept
+  // when they fit and else dropped (reinit). Shared buffers are trimmed
+  // between their users, who never keep bytes there across calls.
+  void trim(int keep);
 
  private:
   int capacity;
@@ -55,6 +68,7 @@ class Prodbuffer {
   int size;
   int limit;
   bool fail = false;
+  bool overlimit = false;
   // Room for n more bytes, doubling the capacity as often as needed but not
   // past the limit; false (and failed) when that cannot be had.
   bool room(int n);

@@ -33,6 +33,7 @@ int Terminal::printf(int msgmask, const char* format, ...) {
   int n = growformat(fmtbuf, fmtsize, format, args);
   va_end(args);
   if (n > 0) echo(msgmask, fmtbuf);
+  growformat_trim(fmtbuf, fmtsize);
   return 0;
 }
 

@@ -69,7 +69,7 @@ static int oggRead(void* context) {
   if (count != NIL && VALTOINT(count) >= 1) s->read(VALTOINT(count), &out);
   if (out.failed()) {
     natresult(m, 2, NIL);
-    return MTLERR_OM;
+    return out.pastlimit() ? MTLERR_LENGTH : MTLERR_OM;
   }
   // The end of the stream gives "", not nil.
   int k = m->pushbinary(out.getstart(), out.getsize());

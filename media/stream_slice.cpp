@@ -45,18 +45,24 @@ int streamslice(uint32_t data, uint32_t start, uint32_t length, const char** byt
 }
 
 int streamresult(Memory* m, int nargs, Prodbuffer* out) {
-  // Output that could not be kept whole (past the longest string, or memory
-  // refused) cannot become a string either: the run stops out of memory
-  // (with the stack at its height, so that the error is the one reported).
+  // Output that could not be kept whole cannot become a string either: past
+  // the longest string the native fails as too long (nil and a warning),
+  // else the run stops out of memory (with the stack at its height, so that
+  // the error is the one reported).
   if (out->failed()) {
+    int k = out->pastlimit() ? MTLERR_LENGTH : MTLERR_OM;
     out->reinit();
+    out->trim(PRODBUFFER_KEEP);
     natresult(m, nargs, NIL);
-    return MTLERR_OM;
+    return k;
   }
   if (out->getsize() <= 0) return natresult(m, nargs, NIL);
   int k = m->pushbinary(out->getstart(), out->getsize());
   if (k) return k;
+  // The object keeps its buffer from call to call, but not one that grew
+  // large for one slice.
   out->reinit();
+  out->trim(PRODBUFFER_KEEP);
   return natresult(m, nargs + 1, m->get(0));
 }
 

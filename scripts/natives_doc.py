@@ -208,6 +208,9 @@ def render(entries, groups, exes):
            "or its library's introduction, says what it does with a nil argument or",
            "with an object (a file, a socket, a bitmap...) already destroyed, wherever",
            "that is not to do nothing and answer nil.", "",
+           "No string or byte buffer is longer than 1073741823 bytes, the largest int:",
+           "a native whose result would be longer answers nil and prints a warning",
+           "(\"strcat : result longer than 1073741823 bytes\"); the program goes on.", "",
            "Libraries:", ""]
     for i, g in enumerate(groups):
         out.append("- [%s](#%s)%s" % (g[0], anchor(g[0]), only(placed.get(i, []), exes)))

@@ -23,7 +23,6 @@ namespace {
 
 constexpr int SIGN_CHUNK = 0x20000;  // a multiple of 16: chunked checksums equal the one-pass one
 constexpr int READ_CHUNK = 0x10000;  // fileRead grows its result by this much at most
-constexpr int64_t INT_VALMAX = (1 << 30) - 1;  // the largest language integer
 
 bool isnil(uint32_t w) { return w == NIL; }
 const char* cstr(uint32_t w) { return STRSTART(VALTOPNT(w)); }
@@ -55,8 +54,8 @@ int stdlib_load(void* context) {
   if (isnil(path) || natzerobyte(m, "load", path)) return natresult(m, 1, NIL);
   File f(m->filesystem);
   if (f.openread(cstr(path))) return natresult(m, 1, NIL);
-  // A file longer than any string is not loaded in part.
-  if (f.size() > STR_MAXLEN) return natresult(m, 1, NIL);
+  // A file longer than any string is not loaded in part: nil, with a warning.
+  if (f.size() > STR_MAXLEN) return MTLERR_LENGTH;
   int length = 0;
   char* content = f.getcontent(&length);
   if (!content) {
@@ -96,7 +95,7 @@ int stdlib_filesize(void* context) {
   if (f.openread(cstr(path))) return natresult(m, 1, NIL);
   // A length past the integers is nil, not a wrapped number.
   int64_t n = f.size();
-  return natresult(m, 1, n > INT_VALMAX ? NIL : INTTOVAL(static_cast<int>(n)));
+  return natresult(m, 1, n > MAX_LENGTH ? NIL : INTTOVAL(static_cast<int>(n)));
 }
 
 int stdlib_filesign(void* context) {

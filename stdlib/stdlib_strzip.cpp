@@ -7,6 +7,12 @@
 // the stream, 258-4095 are entries in the order they were made. What is
 // coded is the string followed by its zero byte, so unzip always gives the
 // bytes plus one zero byte, in both forms.
+//
+// The coded form does not say how long its output is, and one 12-bit code
+// may stand for thousands of bytes: a few hundred KB can ask for gigabytes.
+// unzip therefore decodes twice: first counting the bytes (each entry knows
+// its length, so this costs one step per code and allocates nothing), then,
+// when they fit in a string, writing them into the new string itself.
 #include <cstdlib>
 #include <cstring>
 
@@ -22,11 +28,21 @@ constexpr int DICT_CAPACITY = 4096;
 constexpr int CODE_RESET = 256;
 constexpr int CODE_END = 257;
 
-// Entry: byte, parent (-1 for roots), first child, next sibling (-1: none).
-enum { E_BYTE, E_PARENT, E_CHILD, E_SIBLING, E_INTS };
+// Entry: byte, parent (-1 for roots), first child, next sibling (-1: none),
+// and the length of its bytes and the root of its chain, so that the
+// decoder's steps cost the same for every entry however long.
+enum { E_BYTE, E_PARENT, E_CHILD, E_SIBLING, E_LENGTH, E_ROOT, E_INTS };
+
+// What decode answers besides 0.
+constexpr int DECODE_BAD = -1;      // damaged or not this format
+constexpr int DECODE_TOOLONG = -2;  // the output would pass MAX_LENGTH
 
 struct Dict {
-  Prodbuffer* out;
+  Prodbuffer* out;    // the encoder's output
+  int64_t outlen;     // bytes the encoder produced, kept in out or not
+  uint8_t* dst;       // the decoder's output; null while it only counts
+  int64_t dstlen;     // bytes the decoder produced
+  int64_t dstcap;     // room at dst
   const uint8_t* in;
   int inlen;     // without the zero byte, which is still read as the last byte
   int inpos;
@@ -34,7 +50,6 @@ struct Dict {
   int capacity;
   int* entries;  // E_INTS ints per entry
   int current;   // -1 for none
-  uint8_t* work; // an entry's bytes, written from the end
   uint32_t dacc;  // decoder bits
   int dbits;
   uint32_t eacc;  // encoder bits
@@ -46,22 +61,14 @@ int* entry(Dict* d, int code) { return d->entries + E_INTS * code; }
 int Mopendict(Dict* d, int capacity) {
   d->capacity = capacity;
   d->entries = static_cast<int*>(malloc(sizeof(int) * E_INTS * static_cast<size_t>(capacity)));
-  d->work = static_cast<uint8_t*>(malloc(static_cast<size_t>(capacity)));
   d->dacc = d->eacc = 0;
   d->dbits = d->ebits = 0;
-  if (d->entries && d->work) return 0;
-  free(d->entries);
-  free(d->work);
-  d->entries = nullptr;
-  d->work = nullptr;
-  return MTLERR_OM;
+  return d->entries ? 0 : MTLERR_OM;
 }
 
 void Mclosedict(Dict* d) {
   free(d->entries);
-  free(d->work);
   d->entries = nullptr;
-  d->work = nullptr;
 }
 
 // Adds (byte, parent) as the parent's newest child; its code or -1 when full.
@@ -73,6 +80,8 @@ int Madddict(Dict* d, int byte, int parent) {
   e[E_PARENT] = parent;
   e[E_CHILD] = -1;
   e[E_SIBLING] = -1;
+  e[E_LENGTH] = parent >= 0 ? entry(d, parent)[E_LENGTH] + 1 : 1;
+  e[E_ROOT] = parent >= 0 ? entry(d, parent)[E_ROOT] : code;
   if (parent >= 0) {
     e[E_SIBLING] = entry(d, parent)[E_CHILD];
     entry(d, parent)[E_CHILD] = code;
@@ -94,14 +103,17 @@ int Mfindmotif(Dict* d, int code, int byte) {
   return -1;
 }
 
-int Mbigfather(Dict* d, int code) {
-  while (entry(d, code)[E_PARENT] >= 0) code = entry(d, code)[E_PARENT];
-  return code;
-}
+// The root of an entry's chain, whose byte is the entry's first byte.
+int Mbigfather(Dict* d, int code) { return entry(d, code)[E_ROOT]; }
 
 int Mcharin(Dict* d) { return d->inpos <= d->inlen ? d->in[d->inpos++] : -1; }
 
-void Mcharout(Dict* d, int c) { d->out->addchar(static_cast<char>(c)); }
+// The coded form is only kept when it is no longer than the input (else
+// the stored form is the result): bytes past that are counted, not kept, so
+// the buffer never holds more than the input's length.
+void Mcharout(Dict* d, int c) {
+  if (d->outlen++ < d->inlen) d->out->addchar(static_cast<char>(c));
+}
 
 int encwidth(int count) { return count <= 511 ? 9 : count <= 1023 ? 10 : count <= 2047 ? 11 : 12; }
 int decwidth(int count) { return count <= 510 ? 9 : count <= 1022 ? 10 : count <= 2046 ? 11 : 12; }
@@ -157,45 +169,59 @@ void Mlastchar(Dict* d) {
   Mflushout(d);
 }
 
-// Writes the bytes of an entry; -1 when the output would pass the longest
-// string or its buffer cannot grow. One 12-bit code can stand for thousands
-// of bytes, so a few KB of hostile input can ask for gigabytes: it ends here
-// as a damaged string, not as a failed run.
+// Writes the bytes of an entry (only counts them while there is no output
+// yet), from its last byte up its chain of parents. 0, or DECODE_TOOLONG as
+// soon as the output would pass the longest string.
 int Mbufout(Dict* d, int code) {
-  int n = 0;
-  for (int c = code; c >= 0; c = entry(d, c)[E_PARENT]) d->work[d->capacity - 1 - n++] = static_cast<uint8_t>(entry(d, c)[E_BYTE]);
-  if (d->out->getsize() > STR_MAXLEN - n || d->out->ensure(n)) return -1;
-  d->out->addstr(reinterpret_cast<const char*>(d->work + d->capacity - n), n);
+  int64_t n = entry(d, code)[E_LENGTH];
+  if (d->dstlen + n > MAX_LENGTH) return DECODE_TOOLONG;
+  if (d->dst) {
+    if (d->dstlen + n > d->dstcap) return DECODE_BAD;  // the counting pass would have seen it
+    uint8_t* p = d->dst + d->dstlen + n;
+    for (int c = code; c >= 0; c = entry(d, c)[E_PARENT]) *--p = static_cast<uint8_t>(entry(d, c)[E_BYTE]);
+  }
+  d->dstlen += n;
   return 0;
 }
 
-// One decoder step over a code other than the reset and end codes.
+// One decoder step over a code other than the reset and end codes: 0,
+// DECODE_BAD or DECODE_TOOLONG.
 int Mxcode(Dict* d, int code) {
+  int k;
   if (d->current < 0) {
-    if (code >= d->count || Mbufout(d, code)) return -1;
+    if (code >= d->count) return DECODE_BAD;
+    if ((k = Mbufout(d, code))) return k;
   } else if (code < d->count) {
-    if (Mbufout(d, code)) return -1;
+    if ((k = Mbufout(d, code))) return k;
     Madddict(d, entry(d, Mbigfather(d, code))[E_BYTE], d->current);
   } else if (code == d->count) {
     code = Madddict(d, entry(d, Mbigfather(d, d->current))[E_BYTE], d->current);
-    if (code < 0 || Mbufout(d, code)) return -1;
+    if (code < 0) return DECODE_BAD;
+    if ((k = Mbufout(d, code))) return k;
   } else {
-    return -1;
+    return DECODE_BAD;
   }
   d->current = code;
   return 0;
 }
 
-int decode(Dict* d) {
+// Decodes the codes after the 'Z' into dst (counting only when it is null).
+int decode(Dict* d, uint8_t* dst, int64_t dstcap) {
+  d->inpos = 1;
+  d->dacc = 0;
+  d->dbits = 0;
+  d->dst = dst;
+  d->dstlen = 0;
+  d->dstcap = dstcap;
   Minidict(d);
   for (;;) {
     int code = Mgetcode(d);
-    if (code < 0) return -1;
+    if (code < 0) return DECODE_BAD;
     if (code == CODE_END) return 0;
     if (code == CODE_RESET) {
       Minidict(d);
-    } else if (Mxcode(d, code)) {
-      return -1;
+    } else if (int k = Mxcode(d, code)) {
+      return k;
     }
   }
 }
@@ -217,13 +243,10 @@ int stdlib_zip(void* context) {
   Dict d;
   d.out = m->util->interpreter->output;
   d.out->reinit();
-  // At most 12 bits for every input byte, its zero byte, the reset codes and
-  // the end: the whole output fits in what is reserved here, unless that
-  // passes the buffer's limit; a coded form that long is longer than the
-  // stored one, which is then the result.
-  int64_t most = (static_cast<int64_t>(len) + 1) * 2 + 16;
-  if (most > d.out->getlimit()) most = d.out->getlimit();
-  if (d.out->ensure(static_cast<int>(most)) || Mopendict(&d, DICT_CAPACITY)) return outofmemory(m);
+  d.outlen = 0;
+  // Only a coded form no longer than the input is kept (see Mcharout).
+  int most = len < d.out->getlimit() ? len : d.out->getlimit();
+  if (d.out->ensure(most) || Mopendict(&d, DICT_CAPACITY)) return outofmemory(m);
   d.in = STRBYTES(VALTOPNT(s));
   d.inlen = len;
   d.inpos = 0;
@@ -232,15 +255,15 @@ int stdlib_zip(void* context) {
   for (int c; (c = Mcharin(&d)) >= 0;) Maddchar(&d, c);
   Mlastchar(&d);
   Mclosedict(&d);
-  int coded = d.out->getsize();
-  m->term->printf(4, "crunching result :%d/%d\n", coded, len);
+  int64_t coded = d.outlen;
+  m->term->printf(4, "crunching result :%lld/%d\n", static_cast<long long>(coded), len);
   int k;
   if (len < coded || d.out->failed()) {
     if ((k = strpushnew(m, static_cast<int64_t>(len) + 1))) return k;
     char* r = STRSTART(VALTOPNT(m->get(0)));
     r[0] = 'z';
     memcpy(r + 1, STRSTART(VALTOPNT(m->get(1))), static_cast<size_t>(len));
-  } else if ((k = m->pushbinary(d.out->getstart(), coded))) {
+  } else if ((k = m->pushbinary(d.out->getstart(), static_cast<int>(coded)))) {
     return k;
   }
   return strreturn(m, 1);
@@ -250,30 +273,43 @@ int stdlib_unzip(void* context) {
   Memory* m = NATMEM(context);
   uint32_t s = m->get(0);
   if (s == NIL) return 0;
-  Dict d;
-  d.out = m->util->interpreter->output;
-  d.out->reinit();
-  d.in = STRBYTES(VALTOPNT(s));
-  d.inlen = static_cast<int>(STRLEN(VALTOPNT(s)));
-  d.inpos = 0;
-  int kind = Mcharin(&d);
-  int failed = 0;
-  if (kind == 'z') {
-    int n = d.inlen + 1 - d.inpos;
-    if (d.out->ensure(n)) return outofmemory(m);
-    d.out->addstr(reinterpret_cast<const char*>(d.in + d.inpos), n);
-  } else if (kind == 'Z') {
-    if (Mopendict(&d, DICT_CAPACITY)) return outofmemory(m);
-    failed = decode(&d);
-    Mclosedict(&d);
-  } else {
+  const uint8_t* in = STRBYTES(VALTOPNT(s));
+  int inlen = static_cast<int>(STRLEN(VALTOPNT(s)));
+  int k;
+  if (in[0] == 'z') {
+    // The bytes after the 'z' with the zero byte that ends them: no longer
+    // than the input.
+    if ((k = m->pushnosrc(inlen))) return k;
+    memcpy(STRSTART(VALTOPNT(m->get(0))), STRSTART(VALTOPNT(m->get(1))) + 1, static_cast<size_t>(inlen));
+    return strreturn(m, 1);
+  }
+  if (in[0] != 'Z') {
     m->term->printf(4, "decrunching result : not a zipped source\n");
+    return natresult(m, 1, NIL);
+  }
+  Dict d;
+  d.in = in;
+  d.inlen = inlen;
+  if (Mopendict(&d, DICT_CAPACITY)) return outofmemory(m);
+  int failed = decode(&d, nullptr, 0);
+  if (!failed) {
+    if ((k = m->pushnosrc(static_cast<int>(d.dstlen)))) {
+      Mclosedict(&d);
+      return k;
+    }
+    // Blocks never move, but the input is read again from its value.
+    d.in = STRBYTES(VALTOPNT(m->get(1)));
+    failed = decode(&d, STRBYTES(VALTOPNT(m->get(0))), STRLEN(VALTOPNT(m->get(0))));
+    if (failed) m->drop(1);
+  }
+  Mclosedict(&d);
+  if (failed == DECODE_TOOLONG) {
+    m->term->printf(2, "decrunching result : longer than %d bytes\n", MAX_LENGTH);
     return natresult(m, 1, NIL);
   }
   if (failed) {
     m->term->printf(4, "decrunching result : bad format\n");
     return natresult(m, 1, NIL);
   }
-  int k = m->pushbinary(d.out->getstart(), d.out->getsize());
-  return k ? k : strreturn(m, 1);
+  return strreturn(m, 1);
 }

@@ -161,11 +161,12 @@ TEST_F(AdpcmTest, ForgetTraces) {
   EXPECT_EQ(std::string::npos, out.find("Forget")) << out;
 }
 
-// Output that its buffer cannot hold (here limited to 4 KiB, standing for
-// the longest string or the memory there is) stops the run out of memory,
-// for the decoder and the encoder alike: never an exception, never a cut
-// or wrapped result. The buffer is then empty and the object goes on.
-TEST_F(AdpcmTest, OutputPastTheBufferIsOutOfMemory) {
+// Output past what its buffer may hold (here limited to 4 KiB, standing for
+// the longest string) fails as too long (nil and a warning once the
+// interpreter has it), for the decoder and the encoder alike: never an
+// exception, never a cut or wrapped result. The buffer is then empty and
+// the object goes on.
+TEST_F(AdpcmTest, OutputPastTheBufferIsTooLong) {
   struct {
     const char* create;
     const char* process;
@@ -183,8 +184,8 @@ TEST_F(AdpcmTest, OutputPastTheBufferIsOutOfMemory) {
     EXPECT_EQ(0, m->pushbinary(c.data.data(), static_cast<int>(c.data.size())));
     EXPECT_EQ(0, m->push(NIL));
     EXPECT_EQ(0, m->push(NIL));
-    EXPECT_EQ(MTLERR_OM, nativecode(c.process)) << c.process;
-    EXPECT_EQ(NIL, m->get(0));  // in place of the arguments: the error is the one reported
+    EXPECT_EQ(MTLERR_LENGTH, nativecode(c.process)) << c.process;
+    EXPECT_EQ(NIL, m->get(0));  // in place of the arguments
     m->drop(1);
     EXPECT_FALSE(out.failed());
     EXPECT_EQ(0, out.getsize());

@@ -132,8 +132,12 @@ TEST_F(FilesTest, BigFilesAreNeverCut) {
     File f(m->filesystem);
     ASSERT_EQ(0, f.openread(logic.c_str()));
     EXPECT_EQ(c.length, f.size()) << c.name;
-    if (c.length > (int64_t(1) << 30)) {
-      EXPECT_EQ(NIL, call("load", {S(logic)})) << c.name;
+    if (c.length > MAX_LENGTH) {
+      // Longer than any string: refused before reading, as too long (the
+      // interpreter makes that nil with a warning).
+      S(logic);
+      EXPECT_EQ(MTLERR_LENGTH, nativecode("load")) << c.name;
+      m->drop(1);
       int length = -1;
       EXPECT_EQ(nullptr, f.getcontent(&length)) << c.name;
       EXPECT_EQ(nullptr, f.stream);

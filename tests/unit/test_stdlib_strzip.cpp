@@ -132,33 +132,51 @@ TEST_F(StdlibStrZipTest, DamagedInput) {
   EXPECT_EQ("aaa", text(unzip(w3.done())));
 }
 
-// One code can stand for thousands of bytes; a stream that asks for more
-// than the output buffer may hold (here limited to 16 MiB, standing for the
-// longest string or the memory there is) fails cleanly instead of growing on.
-TEST_F(StdlibStrZipTest, OutputIsCapped) {
-  scratch()->setlimit(1 << 24);
+// 'a', then the entries "aa", "aaa", ... up to the full dictionary, then the
+// longest entry (3839 bytes) `repeats` times more: a short stream that
+// stands for a long output.
+std::string longestrepeated(int repeats) {
   CodeWriter w;
   int count = 258;
-  w.code('a', 9);
   auto width = [](int cnt) { return cnt <= 510 ? 9 : cnt <= 1022 ? 10 : cnt <= 2046 ? 11 : 12; };
-  // Entries "aa", "aaa", ... up to the full dictionary, then the longest
-  // entry over and over (a full dictionary adds nothing).
+  w.code('a', 9);
   for (int code = 258; code < 4096; code++) w.code(code, width(count++));
-  for (int i = 0; i < 16000; i++) w.code(4095, 12);
+  for (int i = 0; i < repeats; i++) w.code(4095, 12);
   w.code(257, 12);
-  std::string s = w.done();
-  EXPECT_EQ("decrunching result : bad format\n", messages(4, [&] { EXPECT_EQ(NIL, unzip(s)); }));
-  EXPECT_FALSE(scratch()->failed());
-  // The same stream cut to fewer repeats decodes.
-  CodeWriter small;
-  count = 258;
-  small.code('a', 9);
-  for (int code = 258; code < 4096; code++) small.code(code, width(count++));
-  small.code(4095, 12);
-  small.code(257, 12);
-  // 'a', then "aa" to 3839 times 'a', then the longest once more.
-  std::string all(1 + (3839 * 3840 / 2 - 1) + 3839, 'a');
-  EXPECT_EQ(all, text(unzip(small.done())));
+  return w.done();
+}
+
+// 7,373,280 bytes before the repeats, 3,839 for each.
+int64_t longestrepeatedlength(int repeats) { return 1 + (3839 * 3840 / 2 - 1) + int64_t{3839} * repeats; }
+
+// 420 KB of codes that stand for more than the longest string: the output
+// is counted before anything is made, so the answer is nil at once, with a
+// warning, and neither the heap nor the scratch buffer has grown.
+TEST_F(StdlibStrZipTest, BombPastTheLongestStringIsRefusedBeforeAllocating) {
+  const int repeats = 280000;
+  ASSERT_GT(longestrepeatedlength(repeats), MAX_LENGTH);
+  string(longestrepeated(repeats));
+  int heap = m->getmemorytotal(), scratchcap = scratch()->getcapacity();
+  std::string warnings = messages(2, [&] {
+    EXPECT_EQ(0, nativecode("unzip"));
+    EXPECT_EQ(NIL, m->get(0));
+  });
+  EXPECT_EQ("decrunching result : longer than 1073741823 bytes\n", warnings);
+  EXPECT_LT(m->getmemorytotal() - heap, 1 << 16);  // words
+  EXPECT_EQ(scratchcap, scratch()->getcapacity());
+  // Cut short before its output passes the limit, the same stream is damaged.
+  std::string cut = longestrepeated(repeats).substr(0, 100000);
+  EXPECT_EQ("decrunching result : bad format\n", messages(4, [&] { EXPECT_EQ(NIL, unzip(cut)); }));
+}
+
+// Below the limit the same kind of stream decodes, byte for byte, straight
+// into its string.
+TEST_F(StdlibStrZipTest, LongOutputFromShortInput) {
+  for (int repeats : {0, 1, 100}) {
+    std::string all(static_cast<size_t>(longestrepeatedlength(repeats)), 'a');
+    EXPECT_EQ(all, text(unzip(longestrepeated(repeats)))) << repeats;
+    m->drop(1);
+  }
 }
 
 // A coded form that cannot fit in the buffer is longer than the stored one:
