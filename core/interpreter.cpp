@@ -339,7 +339,9 @@ int Interpreter::callnative(uint32_t rec, int narg, bool viaexec) {
   void* context = m->getcontext(VALTOINT(TABGET(rec, FUN_GLOBALS)));
   int expected = m->stack.depth() - narg + 1;
   int k = fn(context);
-  if (viaexec && k) return k;
+  // A failing native may leave anything on the stack: its own code is what
+  // went wrong (an allocation, most often), so it is passed on unchanged.
+  if (k) return k;
   int top = m->stack.depth();
   if (top != expected) {
     m->term->printf(1, "C_error pp=%x, should be %x\n", top, expected);
@@ -347,8 +349,7 @@ int Interpreter::callnative(uint32_t rec, int narg, bool viaexec) {
                     static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(fn)));
     return MTLERR_RET;
   }
-  if (!viaexec) return k;
-  return pp == -1 ? 1 : 0;
+  return viaexec && pp == -1 ? 1 : 0;
 }
 
 int Interpreter::retfault() {
