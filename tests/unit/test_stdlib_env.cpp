@@ -124,7 +124,13 @@ TEST_F(StdlibEnvTest, ACompileErrorGivesNil) {
       {"fun g x = ;;", "Compiler : unexpected term ';;'\n"},
       {"var k = 1 / 0;;", "Compiler : division by zero\n"},
       {"fun f = 1;; var k = 1 % 0;;", "Compiler : division by zero\n"},
+      // A type that doubles at every declaration, past a bound lowered for
+      // the test.
+      {"fun f0 x = x;; fun f1 x = [(f0 x) (f0 x)];; fun f2 x = [(f1 x) (f1 x)];; "
+       "fun f3 x = [(f2 x) (f2 x)];; fun f4 x = [(f3 x) (f3 x)];; fun f5 x = [(f4 x) (f4 x)];;",
+       "Compiler : type too large\n"},
   };
+  c->typenodemax = 60;
   ok("fun h s = strcompile s nil;;");
   uint32_t direct = fn("h");
   EXPECT_EQ(0, m->addroot(VALTOPNT(direct)));
