@@ -64,10 +64,13 @@ int Compiler::gocompile(int flag) {
     newpackage = package;
     newref = 0;
     depth = 0;
+    typenodes = 0;
+    typenodelimit = typenodemax;
     int base = stackindex();
     k = parsefile(0);
     if (k) parser->echoposition();
     m->drop(stackindex() - base);
+    typenodelimit = 0;
   }
   term->printf(8, "\n");
   term->suspendpaint(0);

@@ -100,6 +100,16 @@ constexpr int TYPE_MAXDEPTH = 256;
 // the compiler's own nesting (COMPILE_MAXDEPTH, about 1.7 MiB there).
 constexpr int TYPE_MAXNEST = 4096;
 
+// One compilation may make at most this many type nodes; past it the
+// compilation fails with -7 ("Compiler : type too large"). Each declaration
+// may pair two instances of the type of the one before (f1 x = [(f0 x)
+// (f0 x)], f2 the same of f1, ...), so a few hundred bytes of text can ask
+// for a type that doubles at every line, which the depth bound does not
+// stop. The project's programs make under 1,000 nodes in one compilation,
+// its compiler tests of very wide source about 30,000; a million nodes is
+// some 30 MB of heap.
+constexpr int TYPE_MAXNODES = 1000000;
+
 // Natives tables: values[i] is a function address for a function entry
 // (code >= 0) and a value word otherwise.
 typedef intptr_t NATIVEVAL;
@@ -178,6 +188,12 @@ class Compiler {
   void recresetcopy(uint32_t node);
   int recgoweak(uint32_t node);  // 0, or -7 for a type too deep
   int typenest = 0;              // levels of the type walk under way
+  // Type nodes made by the compilation under way, and the most it may make
+  // (0 when no compilation is under way: the types of natives and the
+  // run-time copies of compiled types are not counted).
+  int typenodes = 0;
+  int typenodelimit = 0;
+  int typenodemax = TYPE_MAXNODES;  // the limit of each compilation
 
   // ---- type text (typeparse.cpp) ----
   int parsegraph(Parser* p, uint32_t package, int noparam, int depth, int labels, int inargs, int* rec);
@@ -287,6 +303,7 @@ class Compiler {
   int reportunif(int code, uint32_t a, uint32_t b, const char* middle);
   int reccopytype(uint32_t node);
   int typetoodeep();
+  uint32_t newtypenode(int slots, int kind, int* k);
   int parsecore(Parser* p, uint32_t package, uint32_t ref, int noparam, int depth, int labels, int inargs, int* rec);
   int parsetuple(Parser* p, uint32_t package, int noparam, int depth, int labels, int inargs, int* rec);
   int parsefun(Parser* p, uint32_t package, int noparam, int depth, int labels, int inargs, int* rec);

@@ -360,7 +360,9 @@ int Interpreter::callnative(uint32_t rec, int narg, bool viaexec) {
   // A scratch buffer that grew to serve the call gives the memory back.
   if (NYD_UNLIKELY(output->getcapacity() > PRODBUFFER_KEEP)) output->trim(PRODBUFFER_KEEP);
   if (NYD_UNLIKELY(k == MTLERR_LENGTH)) k = toolong(ref, expected);
-  if (viaexec && k) return k;
+  // A failing native may leave anything on the stack: its own code is what
+  // went wrong (an allocation, most often), so it is passed on unchanged.
+  if (k) return k;
   int top = m->stack.depth();
   if (top != expected) {
     m->term->printf(1, "C_error pp=%x, should be %x\n", top, expected);
@@ -368,8 +370,7 @@ int Interpreter::callnative(uint32_t rec, int narg, bool viaexec) {
                     static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(fn)));
     return MTLERR_RET;
   }
-  if (!viaexec) return k;
-  return pp == -1 ? 1 : 0;
+  return viaexec && pp == -1 ? 1 : 0;
 }
 
 int Interpreter::retfault() {

@@ -22,6 +22,7 @@ void Parser::init(Prodbuffer* buffer) {
   line = linestart = 0;
   tokline = toklinestart = tokindex = 0;
   token = nullptr;
+  quotestep = 0;
   scratch = buffer;
   ownscratch = nullptr;
 }
@@ -156,10 +157,35 @@ void Parser::getpunct(int c, int mode) {
   }
 }
 
+// Where the current token leaves a character literal ('x': quote, middle
+// token, quote). Single quotes serve nothing else in the language.
+void Parser::stepquote(int mode) {
+  if (mode != 0) quotestep = 0;
+  else if (quotestep) quotestep = quotestep == 1 ? 2 : 0;
+  else if (token[0] == '\'' && !token[1]) quotestep = 1;
+}
+
 // One raw token (comments not handled except "//"); 0 at the end or on error.
 int Parser::gettoken(int mode) {
+  int k = gettokentext(mode);
+  if (k) stepquote(mode);
+  return k;
+}
+
+int Parser::gettokentext(int mode) {
   restorechar();
   token = nullptr;
+  // A double quote right after the opening quote of a character literal and
+  // followed by its closing quote is the character itself, not a string.
+  if (mode == 0 && quotestep == 1 && text[index] == '"' && text[index + 1] == '\'') {
+    tokline = line;
+    toklinestart = linestart;
+    tokindex = index;
+    nextchar();
+    token = text + tokindex;
+    endtoken();
+    return 1;
+  }
   for (;;) {
     int c;
     do {
@@ -188,6 +214,7 @@ int Parser::gettoken(int mode) {
 // XML text: everything up to the next '<' that no backslash precedes.
 char* Parser::getxmltext() {
   restorechar();
+  quotestep = 0;
   tokline = line;
   toklinestart = linestart;
   tokindex = index;

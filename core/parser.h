@@ -38,6 +38,7 @@ class Parser {
   int toklinestart;
   int tokindex;
   char* token;  // current token text; null after the end of the text or an error
+  int quotestep;  // in a character literal: 1 after its opening quote, 2 after its middle token; else 0
 
   // Copies the text; no file name. `scratch` assembles string literals (the
   // interpreter's scratch buffer); when null the parser uses one of its own.
@@ -75,6 +76,8 @@ class Parser {
   void againchar();
   void endtoken();
   int gettoken(int mode);
+  int gettokentext(int mode);
+  void stepquote(int mode);
   int getword(int c, int mode);
   int getquoted(int quote);
   void getpunct(int c, int mode);

@@ -11,9 +11,10 @@
 // ---- run-time compilation ----
 
 // With the source s (a path for flag 0, the text for flag 1) and the parent
-// environment on the stack. A source that does not compile answers the
-// compiler's code, which ends the run: the stack is cut back to the height
-// the caller expects, so that the code itself is reported.
+// environment on the stack. A source that does not compile (syntax, types, a
+// division by zero in an initialiser) answers nil after the compiler's
+// messages: the text may come from outside, and the program goes on. Only a
+// failed allocation ends the run.
 static int compilesource(Memory* m, int flag) {
   if (m->get(1) == NIL) return natresult(m, 2, NIL);
   int base = m->getstackused() - 2;  // the slot below s
@@ -21,9 +22,11 @@ static int compilesource(Memory* m, int flag) {
   int k = m->push(m->get(1));
   if (!k) k = m->util->compiler->gocompile(flag);
   if (k) {
+    // Whatever the failed declaration left goes, and nil takes the place of
+    // the two arguments.
     m->stack.pp = m->stack.base + base + 1;
     m->stackset(m->getslot(0), NIL);
-    return k;
+    return k == MTLERR_OM || m->stopped ? k : 0;
   }
   return natresult(m, 2, m->get(0));
 }

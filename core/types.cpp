@@ -44,44 +44,62 @@ int Compiler::typetoodeep() {
   return MTLERR_TYPE;
 }
 
+// A new node of the kind with `slots` child slots, all nil; 0 with *k set
+// when it cannot be made: -1 out of memory, -7 past the compilation's bound.
+uint32_t Compiler::newtypenode(int slots, int kind, int* k) {
+  if (typenodelimit && ++typenodes > typenodelimit) {
+    m->term->printf(8, "Compiler : type too large\n");
+    *k = MTLERR_TYPE;
+    return 0;
+  }
+  uint32_t node = m->mallocClear(TYPEHEADER_LENGTH + slots);
+  if (!node) {
+    *k = MTLERR_OM;
+    return 0;
+  }
+  TABSETRAW(node, TYPEHEADER_CODE, INTTOVAL(kind));
+  return node;
+}
+
 int Compiler::createnodetype(int kind) {
   int children = 0;
   if (kind == TYPENAME_FUN) children = 2;
   else if (kind == TYPENAME_LIST || kind == TYPENAME_TAB || kind == TYPENAME_REC) children = 1;
-  uint32_t node = m->mallocClear(TYPEHEADER_LENGTH + children);
-  if (!node) return MTLERR_OM;
-  TABSETRAW(node, TYPEHEADER_CODE, INTTOVAL(kind));
+  int k;
+  uint32_t node = newtypenode(children, kind, &k);
+  if (!node) return k;
   return m->push(PNTTOVAL(node));
 }
 
 int Compiler::createnodetuple(int n) {
-  uint32_t node = m->mallocClear(TYPEHEADER_LENGTH + n);
-  if (!node) return MTLERR_OM;
-  TABSETRAW(node, TYPEHEADER_CODE, INTTOVAL(TYPENAME_TUPLE));
+  int k;
+  uint32_t node = newtypenode(n, TYPENAME_TUPLE, &k);
+  if (!node) return k;
   for (int i = 0; i < n; i++) m->tabset(node, TYPEHEADER_LENGTH + i, m->get(n - 1 - i));
   m->drop(n);
   return m->push(PNTTOVAL(node));
 }
 
 int Compiler::createnodetupleval(int n) {
-  uint32_t node = m->mallocClear(TYPEHEADER_LENGTH + n);
-  if (!node) return MTLERR_OM;
-  TABSETRAW(node, TYPEHEADER_CODE, INTTOVAL(TYPENAME_TUPLE));
+  int k;
+  uint32_t node = newtypenode(n, TYPENAME_TUPLE, &k);
+  if (!node) return k;
   for (int i = 0; i < n; i++) m->tabset(node, TYPEHEADER_LENGTH + i, m->get(2 * (n - 1 - i)));
   return m->push(PNTTOVAL(node));
 }
 
 int Compiler::createnodetypecore(uint32_t name) {
-  uint32_t node = m->mallocClear(TYPEHEADER_LENGTH + 2);
-  if (!node) return MTLERR_OM;
-  TABSETRAW(node, TYPEHEADER_CODE, INTTOVAL(TYPENAME_CORE));
+  int k;
+  uint32_t node = newtypenode(2, TYPENAME_CORE, &k);
+  if (!node) return k;
   m->tabset(node, TYPECORE_NAME, name);
   return m->push(PNTTOVAL(node));
 }
 
 int Compiler::createnodetypecore(const char* name) {
   if (m->pushstring(name)) return MTLERR_OM;
-  if (createnodetypecore(m->get(0))) return MTLERR_OM;
+  int k = createnodetypecore(m->get(0));
+  if (k) return k;
   m->stackset(m->getslot(1), m->get(0));
   m->drop(1);
   return 0;
@@ -291,9 +309,8 @@ int Compiler::reccopytype(uint32_t node) {
 
   int k;
   if (kind == TYPENAME_TUPLE) {
-    uint32_t t = m->mallocClear(TYPEHEADER_LENGTH + nbchildren(r));
-    if (!t) return MTLERR_OM;
-    TABSETRAW(t, TYPEHEADER_CODE, INTTOVAL(TYPENAME_TUPLE));
+    uint32_t t = newtypenode(nbchildren(r), TYPENAME_TUPLE, &k);
+    if (!t) return k;
     k = m->push(PNTTOVAL(t));
   } else if (kind == TYPENAME_CORE) {
     k = createnodetypecore(TABGET(r, TYPECORE_NAME));

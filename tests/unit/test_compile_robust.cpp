@@ -75,6 +75,38 @@ TEST_F(CompileRobust, SharedTypesPrintBounded) {
   EXPECT_LT(out.size(), 80000u);
 }
 
+// Each function pairs two calls of the one before: f<k> gives 2^k copies of
+// its argument, so the type doubles at every line while its depth grows by
+// one. 26 of them are some 800 bytes of text.
+std::string pairing(int last) {
+  std::string s = "fun f0 x = x;;\n";
+  for (int k = 1; k <= last; k++) {
+    std::string prev = "(f" + std::to_string(k - 1) + " x)";
+    s += "fun f" + std::to_string(k) + " x = [" + prev + " " + prev + "];;\n";
+  }
+  return s;
+}
+
+TEST_F(CompileRobust, TypesThatDoubleAtEveryLineAreBounded) {
+  // Every allocation of the heap stress mode collects the whole heap: a
+  // lower bound keeps the test short there.
+  if (m->stressmode()) c->typenodemax = 1000;
+  EXPECT_EQ(MTLERR_TYPE, compile(pairing(26)));
+  EXPECT_NE(std::string::npos, out.find("Compiler : type too large\nCompiler : error compiling function 'f")) << out;
+  EXPECT_EQ(0, c->typenodelimit);  // no bound outside a compilation
+
+  // The bound is per compilation: the longest such text that compiles
+  // makes more than a third of it, and compiles again.
+  c->typenodemax = 1000;
+  int last = 1;
+  while (compile(pairing(last)) == 0) last++;
+  EXPECT_NE(std::string::npos, out.find("Compiler : type too large\n")) << out;
+  OK(pairing(last - 1));
+  EXPECT_GT(c->typenodes, 1000 / 3);
+  EXPECT_LE(c->typenodes, 1000);
+  OK(pairing(last - 1));
+}
+
 TEST_F(CompileRobust, LongFlatSourcesCompile) {
   std::string seq = "0";
   for (int i = 0; i < 20000; i++) seq += "; 1";

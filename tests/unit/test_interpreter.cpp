@@ -210,14 +210,14 @@ TEST_P(InterpCalls, NativeAtTheTopOfARunLeavingTwoResults) {
   EXPECT_NE(std::string::npos, out.find("\n\nInterpreter : RUNTIME ERROR = Bad implementation on 'return'\n")) << out;
 }
 
-TEST_P(InterpCalls, ExecnChecksTheHeightBeforeTheAnswer) {
+TEST_P(InterpCalls, ExecnPassesAFailingNativesAnswerBeforeTheHeight) {
   struct Case {
     NATIVE f;
     int expect;
     bool cline;
   } cases[] = {
       {nat_two, MTLERR_RET, true},       // wrong height
-      {nat_failtwo, MTLERR_RET, true},   // fails and wrong height: the height wins
+      {nat_failtwo, MTLERR_SN, false},   // fails and wrong height: its own answer
       {nat_fail, MTLERR_SN, false},      // fails with the right height
       {nat_digits, 0, false},
   };

@@ -112,42 +112,50 @@ TEST_F(StdlibEnvTest, CompileReadsAFileThroughTheFileSystem) {
   m->filesystem = nullptr;
 }
 
-// A source that does not compile ends the run with the compiler's code,
-// whether the native is called through a function value or straight from
-// compiled code (which checks the stack height even then).
-TEST_F(StdlibEnvTest, ACompileErrorEndsTheRun) {
+// A source that does not compile answers nil after the compiler's messages,
+// and the run goes on, whether the native is called through a function value
+// or straight from compiled code.
+TEST_F(StdlibEnvTest, ACompileErrorGivesNil) {
   struct {
     const char* source;
-    int code;
-    const char* report;
+    const char* message;
   } cases[] = {
-      {"fun g x = x + \"a\";;", MTLERR_TYPE, "\nInterpreter : RUNTIME ERROR = Typechecking error\n"},
-      {"fun g x = ;;", MTLERR_SN, "\nInterpreter : RUNTIME ERROR = Syntax error\n"},
+      {"fun g x = x + \"a\";;", "Compiler : S cannot be unified with I\n"},
+      {"fun g x = ;;", "Compiler : unexpected term ';;'\n"},
+      {"var k = 1 / 0;;", "Compiler : division by zero\n"},
+      {"fun f = 1;; var k = 1 % 0;;", "Compiler : division by zero\n"},
+      // A type that doubles at every declaration, past a bound lowered for
+      // the test.
+      {"fun f0 x = x;; fun f1 x = [(f0 x) (f0 x)];; fun f2 x = [(f1 x) (f1 x)];; "
+       "fun f3 x = [(f2 x) (f2 x)];; fun f4 x = [(f3 x) (f3 x)];; fun f5 x = [(f4 x) (f4 x)];;",
+       "Compiler : type too large\n"},
   };
+  c->typenodemax = 60;
+  ok("fun h s = strcompile s nil;;");
+  uint32_t direct = fn("h");
+  EXPECT_EQ(0, m->addroot(VALTOPNT(direct)));
   for (const auto& e : cases) {
-    for (bool direct : {false, true}) {
-      SCOPED_TRACE(std::string(e.source) + (direct ? " (execn)" : " (exec)"));
-      uint32_t caller;
-      if (direct) {
-        ok("fun h s = strcompile s nil;;");
-        caller = fn("h");
-      } else {
-        caller = sysvalue("strcompile");
-      }
+    for (bool viaexecn : {false, true}) {
+      SCOPED_TRACE(std::string(e.source) + (viaexecn ? " (execn)" : " (exec)"));
+      int depth = m->getstackused();
       string(e.source);
-      if (!direct) {
+      if (!viaexecn) {
         EXPECT_EQ(0, m->push(NIL));
       }
-      EXPECT_EQ(0, m->push(caller));
+      EXPECT_EQ(0, m->push(viaexecn ? direct : sysvalue("strcompile")));
       int k = 0;
-      std::string report = messages(1, [&] { k = in->go(); });
-      EXPECT_EQ(e.code, k);
-      EXPECT_EQ(0u, report.find(e.report)) << report;  // collector lines may follow
-      EXPECT_TRUE(m->stopped);
-      TearDown();
-      SetUp();
+      std::string report = messages(1 | 8, [&] { k = in->go(); });
+      EXPECT_EQ(0, k);
+      EXPECT_EQ(NIL, m->get(0));
+      EXPECT_EQ(depth + 1, m->getstackused());
+      EXPECT_NE(std::string::npos, report.find(e.message)) << report;
+      EXPECT_EQ(std::string::npos, report.find("RUNTIME ERROR")) << report;
+      EXPECT_FALSE(m->stopped);
+      m->drop(1);
     }
   }
+  // The machine still compiles and runs.
+  EXPECT_NE(NIL, compiled("strcompile", "fun f x = x + 1;;", NIL));
 }
 
 TEST_F(StdlibEnvTest, TypeToStr) {
