@@ -91,7 +91,7 @@ uint32_t Arena::take(uint32_t words) {
   uint32_t a = allocbin(words);
   if (a) return a;
   if (mergedue()) {
-    merge();
+    merge(false);
     if ((a = allocbin(words))) return a;
   }
   return fromtop(bytes);
@@ -121,7 +121,7 @@ bool Arena::refill(uint32_t words) {
       return true;
     }
     if (round || !mergedue()) break;
-    merge();
+    merge(false);
     retirespan();
   }
   uint64_t bytes = uint64_t(words) * 4;
@@ -186,7 +186,7 @@ void Arena::putfree(uint32_t addr, uint32_t words, uint32_t given) {
   }
 }
 
-void Arena::giveback(uint64_t from, uint64_t to) {
+void Arena::givepages(uint64_t from, uint64_t to) {
   from = pageup(from, PAGE);
   to = pagedown(to, PAGE);
   if (to > from) host_decommit(base, from, to);
@@ -201,13 +201,15 @@ void Arena::reuse(uint32_t addr, uint64_t bytes, uint64_t end) {
 }
 
 void Arena::tidy() {
-  if (freedsince >= MERGE_MIN_WORDS && freedsince * 8 >= top) merge();
+  if (freedsince >= MERGE_MIN_WORDS && freedsince * 8 >= top) merge(true);
 }
 
 // One walk in address order: runs of free blocks become one block each, the
 // lists are rebuilt in address order (lower blocks served first), a free
-// tail lowers the top, and large free blocks give back their inner pages.
-void Arena::merge() {
+// tail lowers the top; with giveback, large free blocks give back their
+// inner pages, and the pages past the top go back. Without it (a request
+// about to reuse the space), no page changes hands.
+void Arena::merge(bool giveback) {
   retirespan();
   uint32_t stail[SMALL_MAX + 1] = {};
   uint32_t btail[32] = {};
@@ -239,7 +241,9 @@ void Arena::merge() {
       ARENA_POISON(base + start, a - start);
       top = start;
       uint64_t keep = pageup(top, PAGE);
-      if (committed > keep) {
+      // Given-back pages in the tail go with it, so that the host makes
+      // them usable again when the top rises.
+      if ((giveback || given) && committed > keep) {
         host_decommit(base, keep, committed);
         committed = keep;
       }
@@ -255,8 +259,9 @@ void Arena::merge() {
     }
     ARENA_UNPOISON(p, 12);
     ARENA_POISON(p + 3, size_t(total) * 4 - 12);
-    bool give = given || uint64_t(total) * 4 >= RELEASE_MIN;
-    if (give && !(given && members == 1)) giveback(start + 12, a);
+    // A block that holds given-back pages stays marked until it is reused.
+    bool give = given || (giveback && uint64_t(total) * 4 >= RELEASE_MIN);
+    if (giveback && give && !(given && members == 1)) givepages(start + 12, a);
     p[0] = (total << 2) | FREE_KIND;
     p[FREE_GIVEN] = give;
     p[FREE_NEXT] = 0;

@@ -12,9 +12,10 @@
 // from the current span, a free block or a piece of fresh top taken whole.
 // Larger blocks come from binned lists searched first-fit and split, then
 // from the top. When freed words have piled up and a request would raise
-// the top, a pass in address order merges adjacent free blocks, lowers the
-// top over a free tail and gives the pages of large free blocks back to the
-// system. Blocks never move.
+// the top, a pass in address order merges adjacent free blocks and lowers
+// the top over a free tail; after a collection cycle that freed half the
+// space, the same pass also gives the pages of large free blocks and those
+// past the top back to the system. Blocks never move.
 #ifndef NYD_ARENA_H
 #define NYD_ARENA_H
 
@@ -65,7 +66,7 @@ class Arena {
   // space in use: after a collection cycle, so that the space a peak took is
   // given back even when no later request raises the top.
   void tidy();
-  void merge();  // the pass itself, at once
+  void merge(bool giveback = true);  // the pass itself, at once
 
   uint64_t topbytes() const { return top; }  // end of the space in use
   uint64_t freedwords() const { return freedsince; }
@@ -91,7 +92,7 @@ class Arena {
   bool refill(uint32_t words);
   void retirespan();
   void putfree(uint32_t addr, uint32_t words, uint32_t released);
-  void giveback(uint64_t from, uint64_t to);
+  void givepages(uint64_t from, uint64_t to);
   void reuse(uint32_t addr, uint64_t bytes, uint64_t end);
   bool mergedue() const { return freedsince >= MERGE_MIN_WORDS && freedsince * 32 >= top; }
   uint32_t* at(uint32_t addr) const { return reinterpret_cast<uint32_t*>(base + addr); }
