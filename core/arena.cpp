@@ -17,8 +17,9 @@
 #endif
 
 // A free block: word 0 its size word (free kind), word 1 the next block of
-// its list, word 2 whether pages inside it were given back (then they are
-// made usable again before any part of it is handed out). Blocks of 1 or 2
+// its list, and in a block of the bins word 2 whether pages inside it were
+// given back (then they are made usable again before any part of it is
+// handed out; a small block never spans a whole given page). Blocks of 1 or 2
 // words (the tail of a split) have only the size word and are on no list:
 // they wait for a merge.
 static constexpr int FREE_NEXT = 1;
@@ -82,6 +83,9 @@ uint32_t Arena::take(uint32_t words) {
       return a;
     }
     if (span + bytes > spanend && !refill(words)) return 0;
+    a = static_cast<uint32_t>(span);
+    span += bytes;
+    return a;
   }
   if (span + bytes <= spanend) {
     uint32_t a = static_cast<uint32_t>(span);
@@ -175,12 +179,12 @@ void Arena::putfree(uint32_t addr, uint32_t words, uint32_t given) {
   ARENA_UNPOISON(p, 12);
   ARENA_POISON(p + 3, size_t(words) * 4 - 12);
   p[0] = (words << 2) | FREE_KIND;
-  p[FREE_GIVEN] = given;
   if (words <= SMALL_MAX) {
     p[FREE_NEXT] = small[words];
     small[words] = addr;
   } else {
     uint32_t b = binof(words);
+    p[FREE_GIVEN] = given;
     p[FREE_NEXT] = bins[b];
     bins[b] = addr;
   }
@@ -200,8 +204,10 @@ void Arena::reuse(uint32_t addr, uint64_t bytes, uint64_t end) {
   host_commit(base, pagedown(addr, PAGE), to);
 }
 
-void Arena::tidy() {
-  if (freedsince >= MERGE_MIN_WORDS && freedsince * 8 >= top) merge(true);
+void Arena::tidy(uint64_t livewords) {
+  if (freedsince < MERGE_MIN_WORDS || freedsince * 8 < top) return;
+  if (top < TIDY_MIN || top < livewords * 16) return;
+  merge(true);
 }
 
 // One walk in address order: runs of free blocks become one block each, the
@@ -232,7 +238,7 @@ void Arena::merge(bool giveback) {
     bool given = false;
     do {
       words = at(static_cast<uint32_t>(a))[0] >> 2;
-      if (words >= 3 && at(static_cast<uint32_t>(a))[FREE_GIVEN]) given = true;
+      if (words > SMALL_MAX && at(static_cast<uint32_t>(a))[FREE_GIVEN]) given = true;
       members++;
       a += uint64_t(words) * 4;
     } while (a < top && isfree(a));

@@ -13,9 +13,10 @@
 // Larger blocks come from binned lists searched first-fit and split, then
 // from the top. When freed words have piled up and a request would raise
 // the top, a pass in address order merges adjacent free blocks and lowers
-// the top over a free tail; after a collection cycle that freed half the
-// space, the same pass also gives the pages of large free blocks and those
-// past the top back to the system. Blocks never move.
+// the top over a free tail; after a collection cycle, once the space in use
+// is well past what the live data needs, the same pass also gives the pages
+// of large free blocks and those past the top back to the system. Blocks
+// never move.
 #ifndef NYD_ARENA_H
 #define NYD_ARENA_H
 
@@ -62,10 +63,12 @@ class Arena {
 #endif
   }
   void free(uint32_t addr, uint32_t words);
-  // The merging pass when the words freed since the last one reach half the
-  // space in use: after a collection cycle, so that the space a peak took is
-  // given back even when no later request raises the top.
-  void tidy();
+  // After a collection cycle that left livewords live: the merging pass
+  // that gives pages back, once the space in use has grown past four times
+  // the live data (past a peak: the heap regrows to twice the live data
+  // between full collections, and pages given back cost a fault when
+  // reused) and the words freed since the last pass reach half of it.
+  void tidy(uint64_t livewords);
   void merge(bool giveback = true);  // the pass itself, at once
 
   uint64_t topbytes() const { return top; }  // end of the space in use
@@ -76,6 +79,7 @@ class Arena {
   static constexpr size_t GUARD = size_t(1) << 16;       // unmapped tail: poison words point here
   static constexpr size_t COMMITSTEP = size_t(1) << 20;  // space made usable at a time
   static constexpr uint64_t PAGE = 4096;
+  static constexpr uint64_t TIDY_MIN = uint64_t(4) << 20;  // smaller heaps keep their pages
   static constexpr uint64_t MERGE_MIN_WORDS = uint64_t(1) << 16;  // freed words that make a pass worth it
   uint64_t top = 16;
   uint64_t hightop = 16;  // highest top so far (sanitizer bookkeeping)

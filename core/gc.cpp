@@ -77,7 +77,7 @@ void Memory::endcycle() {
   pace = static_cast<int32_t>((pace + t) / 2 + 1);
   lastlive = gclive;
   lastliveext = extbytes >> 2;
-  arena.tidy();
+  arena.tidy(static_cast<uint64_t>(gclive));
   if (!quietgc) {
     // The share is computed in single precision and truncated.
     int share = size ? static_cast<int>(static_cast<float>(gclive) / static_cast<float>(size) * 100.0f) : 0;
