@@ -1,14 +1,12 @@
 // The allocator inside the arena: free neighbours merge, merged space serves
 // larger requests, a free tail lowers the top, large free blocks give their
 // pages back, and no churn makes two blocks overlap.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <map>
 #include <random>
 #include <vector>
 
 #include "heap_fixture.h"
+#include "resident_pages.h"
 
 namespace {
 
@@ -24,17 +22,7 @@ struct TestArena : Arena {
 };
 
 // Resident pages of [from, to) of the arena.
-size_t resident(const Arena& ar, uint64_t from, uint64_t to) {
-  const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-  from = (from + page - 1) & ~(page - 1);
-  to &= ~(page - 1);
-  if (to <= from) return 0;
-  std::vector<unsigned char> v((to - from) / page);
-  if (mincore(ar.base + from, to - from, v.data()) != 0) return SIZE_MAX;
-  size_t n = 0;
-  for (unsigned char c : v) n += c & 1;
-  return n;
-}
+size_t resident(const Arena& ar, uint64_t from, uint64_t to) { return residentpages(ar.base, from, to); }
 
 }  // namespace
 
