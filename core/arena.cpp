@@ -4,8 +4,9 @@
 
 #include "unx_host.h"
 
-// Under AddressSanitizer, free blocks (but their two list words) are poisoned,
-// so a stale reference into the heap is reported where it is used.
+// Under AddressSanitizer, free blocks (but their size word, list link and
+// given-back mark) are poisoned, so a stale reference into the heap is
+// reported where it is used.
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #define ARENA_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
@@ -15,13 +16,24 @@
 #define ARENA_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
+// A free block: word 0 its size word (free kind), word 1 the next block of
+// its list, and in a block of the bins word 2 whether pages inside it were
+// given back (then they are made usable again before any part of it is
+// handed out; a small block never spans a whole given page). Blocks of 1 or 2
+// words (the tail of a split) have only the size word and are on no list:
+// they wait for a merge.
+static constexpr int FREE_NEXT = 1;
+static constexpr int FREE_GIVEN = 2;
+
 bool Arena::reserve() {
   // A word used as poison refers into the guard tail, so following it
   // faults at once.
   base = host_reserve(RESERVED, GUARD);
   if (!base) return false;
-  top = 16;
+  top = hightop = 16;
   committed = 0;
+  span = spanend = 0;
+  freedsince = 0;
   limit = RESERVED - GUARD;
   memset(small, 0, sizeof small);
   memset(bins, 0, sizeof bins);
@@ -35,7 +47,7 @@ bool Arena::reserve() {
 
 void Arena::release() {
   if (!base) return;
-  ARENA_UNPOISON(base, top);  // the next mapping may land here
+  ARENA_UNPOISON(base, hightop);  // the next mapping may land here
   host_release(base, RESERVED);
   base = nullptr;
   limit = 0;
@@ -53,6 +65,8 @@ bool Arena::commit(uint64_t end) {
 }
 
 static inline uint32_t binof(uint32_t words) { return 31 - __builtin_clz(words); }
+static inline uint64_t pageup(uint64_t x, uint64_t page) { return (x + page - 1) & ~(page - 1); }
+static inline uint64_t pagedown(uint64_t x, uint64_t page) { return x & ~(page - 1); }
 
 uint32_t Arena::alloc(uint32_t words) {
   uint32_t a = take(words);
@@ -61,24 +75,71 @@ uint32_t Arena::alloc(uint32_t words) {
 }
 
 uint32_t Arena::take(uint32_t words) {
+  uint64_t bytes = uint64_t(words) * 4;
   if (words <= SMALL_MAX) {
     uint32_t a = small[words];
     if (a) {
-      small[words] = at(a)[1];
+      small[words] = at(a)[FREE_NEXT];
       return a;
     }
-  } else {
-    uint32_t a = allocbin(words);
-    if (a) return a;
-  }
-  uint64_t bytes = uint64_t(words) * 4;
-  if (top + bytes <= limit && commit(top + bytes)) {
-    uint32_t a = static_cast<uint32_t>(top);
-    top += bytes;
+    if (span + bytes > spanend && !refill(words)) return 0;
+    a = static_cast<uint32_t>(span);
+    span += bytes;
     return a;
   }
-  // The top is exhausted: a small request may still be cut from a large free block.
-  return words <= SMALL_MAX ? allocbin(words) : 0;
+  if (span + bytes <= spanend) {
+    uint32_t a = static_cast<uint32_t>(span);
+    span += bytes;
+    return a;
+  }
+  uint32_t a = allocbin(words);
+  if (a) return a;
+  if (mergedue()) {
+    merge(false);
+    if ((a = allocbin(words))) return a;
+  }
+  return fromtop(bytes);
+}
+
+uint32_t Arena::fromtop(uint64_t bytes) {
+  if (top + bytes > limit || !commit(top + bytes)) return 0;
+  uint32_t a = static_cast<uint32_t>(top);
+  top += bytes;
+  if (top > hightop) hightop = top;
+  return a;
+}
+
+// A new span for a small request: the smallest listed block of the bins,
+// else (after a merge when one is due) the committed space past the top.
+bool Arena::refill(uint32_t words) {
+  retirespan();
+  for (int round = 0; round < 2; round++) {
+    for (uint32_t b = binof(SMALL_MAX + 1); b < 32; b++) {
+      uint32_t a = bins[b];
+      if (!a) continue;
+      bins[b] = at(a)[FREE_NEXT];
+      uint64_t bytes = uint64_t(at(a)[0] >> 2) * 4;
+      if (at(a)[FREE_GIVEN]) reuse(a, bytes, a + bytes);
+      span = a;
+      spanend = a + bytes;
+      return true;
+    }
+    if (round || !mergedue()) break;
+    merge(false);
+    retirespan();
+  }
+  uint64_t bytes = uint64_t(words) * 4;
+  if (top + bytes > limit || !commit(top + bytes)) return false;
+  span = top;
+  spanend = top = committed;
+  if (top > hightop) hightop = top;
+  return true;
+}
+
+// What is left of the span goes back as a free block.
+void Arena::retirespan() {
+  if (spanend > span) putfree(static_cast<uint32_t>(span), static_cast<uint32_t>((spanend - span) >> 2), 0);
+  span = spanend = 0;
 }
 
 // First fit in the request's own bin, then the first block of any larger bin.
@@ -86,14 +147,16 @@ uint32_t Arena::allocbin(uint32_t words) {
   uint32_t b = binof(words);
   for (; b < 32; b++) {
     uint32_t prev = 0;
-    for (uint32_t a = bins[b]; a; prev = a, a = at(a)[1]) {
+    for (uint32_t a = bins[b]; a; prev = a, a = at(a)[FREE_NEXT]) {
       uint32_t have = at(a)[0] >> 2;
       if (have < words) continue;
-      if (prev) at(prev)[1] = at(a)[1];
-      else bins[b] = at(a)[1];
-      // A remainder too small to be a block (1 or 2 words) stays with this one
-      // and is lost when it is freed: rare, and never more than 2 words.
-      if (have - words >= 3) free(a + words * 4, have - words);
+      if (prev) at(prev)[FREE_NEXT] = at(a)[FREE_NEXT];
+      else bins[b] = at(a)[FREE_NEXT];
+      uint32_t given = at(a)[FREE_GIVEN];
+      uint64_t end = a + uint64_t(have) * 4;
+      // Up to the rest's first words, which it keeps as a free block.
+      if (given) reuse(a, uint64_t(words) * 4 + 12, end);
+      if (have > words) putfree(a + words * 4, have - words, given);
       return a;
     }
   }
@@ -101,16 +164,124 @@ uint32_t Arena::allocbin(uint32_t words) {
 }
 
 void Arena::free(uint32_t addr, uint32_t words) {
+  freedsince += words;
+  putfree(addr, words, 0);
+}
+
+void Arena::putfree(uint32_t addr, uint32_t words, uint32_t given) {
   uint32_t* p = at(addr);
-  ARENA_UNPOISON(p, 8);
-  ARENA_POISON(p + 2, size_t(words) * 4 - 8);
+  if (words < 3) {
+    ARENA_UNPOISON(p, 4);
+    ARENA_POISON(p + 1, size_t(words) * 4 - 4);
+    p[0] = (words << 2) | FREE_KIND;
+    return;
+  }
+  ARENA_UNPOISON(p, 12);
+  ARENA_POISON(p + 3, size_t(words) * 4 - 12);
   p[0] = (words << 2) | FREE_KIND;
   if (words <= SMALL_MAX) {
-    p[1] = small[words];
+    p[FREE_NEXT] = small[words];
     small[words] = addr;
   } else {
     uint32_t b = binof(words);
-    p[1] = bins[b];
+    p[FREE_GIVEN] = given;
+    p[FREE_NEXT] = bins[b];
     bins[b] = addr;
   }
+}
+
+void Arena::givepages(uint64_t from, uint64_t to) {
+  from = pageup(from, PAGE);
+  to = pagedown(to, PAGE);
+  if (to > from) host_decommit(base, from, to);
+}
+
+// Makes [addr, addr + bytes) of a block whose pages were given back usable
+// again, never past the block's end.
+void Arena::reuse(uint32_t addr, uint64_t bytes, uint64_t end) {
+  uint64_t to = pageup(addr + bytes, PAGE);
+  if (to > pageup(end, PAGE)) to = pageup(end, PAGE);
+  host_commit(base, pagedown(addr, PAGE), to);
+}
+
+void Arena::tidy(uint64_t livewords) {
+  if (freedsince < MERGE_MIN_WORDS || freedsince * 8 < top) return;
+  if (top < TIDY_MIN || top < livewords * 16) return;
+  merge(true);
+}
+
+// One walk in address order: runs of free blocks become one block each, the
+// lists are rebuilt in address order (lower blocks served first), a free
+// tail lowers the top; with giveback, large free blocks give back their
+// inner pages, and the pages past the top go back. Without it (a request
+// about to reuse the space), no page changes hands.
+void Arena::merge(bool giveback) {
+  retirespan();
+  uint32_t stail[SMALL_MAX + 1] = {};
+  uint32_t btail[32] = {};
+  memset(small, 0, sizeof small);
+  memset(bins, 0, sizeof bins);
+  auto isfree = [this](uint64_t a) {
+    uint32_t h = at(static_cast<uint32_t>(a))[0];
+    return (h & 3) == FREE_KIND && ((h >> 2) < 3 || at(static_cast<uint32_t>(a))[FREE_NEXT] != HELD);
+  };
+  uint64_t a = 16;
+  while (a < top) {
+    uint32_t words = at(static_cast<uint32_t>(a))[0] >> 2;
+    if (!words) break;  // never happens in a sound heap; stop rather than loop
+    if (!isfree(a)) {
+      a += uint64_t(words) * 4;
+      continue;
+    }
+    uint64_t start = a;
+    uint32_t members = 0;
+    bool given = false;
+    do {
+      words = at(static_cast<uint32_t>(a))[0] >> 2;
+      if (words > SMALL_MAX && at(static_cast<uint32_t>(a))[FREE_GIVEN]) given = true;
+      members++;
+      a += uint64_t(words) * 4;
+    } while (a < top && isfree(a));
+    if (a >= top) {
+      // A free tail: the top comes down, and what the host gave past it goes back.
+      ARENA_POISON(base + start, a - start);
+      top = start;
+      uint64_t keep = pageup(top, PAGE);
+      // Given-back pages in the tail go with it, so that the host makes
+      // them usable again when the top rises.
+      if ((giveback || given) && committed > keep) {
+        host_decommit(base, keep, committed);
+        committed = keep;
+      }
+      break;
+    }
+    uint32_t total = static_cast<uint32_t>((a - start) >> 2);
+    uint32_t addr = static_cast<uint32_t>(start);
+    uint32_t* p = at(addr);
+    if (total < 3) {
+      ARENA_UNPOISON(p, 4);
+      p[0] = (total << 2) | FREE_KIND;
+      continue;
+    }
+    ARENA_UNPOISON(p, 12);
+    ARENA_POISON(p + 3, size_t(total) * 4 - 12);
+    // A block that holds given-back pages stays marked until it is reused.
+    bool give = given || (giveback && uint64_t(total) * 4 >= RELEASE_MIN);
+    if (giveback && give && !(given && members == 1)) givepages(start + 12, a);
+    p[0] = (total << 2) | FREE_KIND;
+    p[FREE_GIVEN] = give;
+    p[FREE_NEXT] = 0;
+    uint32_t *head, *tail;
+    if (total <= SMALL_MAX) {
+      head = &small[total];
+      tail = &stail[total];
+    } else {
+      head = &bins[binof(total)];
+      tail = &btail[binof(total)];
+    }
+    if (*tail) at(*tail)[FREE_NEXT] = addr;
+    else *head = addr;
+    *tail = addr;
+  }
+  freedsince = 0;
 }

@@ -77,6 +77,7 @@ void Memory::endcycle() {
   pace = static_cast<int32_t>((pace + t) / 2 + 1);
   lastlive = gclive;
   lastliveext = extbytes >> 2;
+  arena.tidy(static_cast<uint64_t>(gclive));
   if (!quietgc) {
     // The share is computed in single precision and truncated.
     int share = size ? static_cast<int>(static_cast<float>(gclive) / static_cast<float>(size) * 100.0f) : 0;
@@ -193,7 +194,9 @@ void Memory::freeblock(uint32_t addr) { arena.free(addr, BLOCK(addr)[HEADER_SIZE
 
 #else
 
-static constexpr uint32_t POISON = 0xFFFFFFF1u;  // "refers" into the arena's guard tail
+// "Refers" into the arena's guard tail; as a free block's second word it
+// also tells the arena that the block is still held here.
+static constexpr uint32_t POISON = Arena::HELD;
 static constexpr uint64_t QUARANTINE_WORDS = 1u << 20;
 static constexpr uint32_t POISON_MAX_WORDS = 4096;  // huge blocks: poison the start, don't touch every page
 

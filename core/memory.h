@@ -145,6 +145,8 @@ class Memory {
   int getstacktotal() const { return stack.size; }
   int getstackused() const { return stack.depth(); }
   int getstatgc() const { return gccount; }
+  // Bytes of the arena in use: blocks, free blocks between them, the span.
+  uint64_t arenabytes() const { return arena.topbytes(); }
 
   // Collector (gc.cpp).
   void incGC(int budget);

@@ -21,6 +21,11 @@ uint8_t* host_reserve(size_t bytes, size_t guard) {
 
 bool host_commit(uint8_t*, size_t, size_t) { return true; }
 
+// The pages come back, zero-filled, when next touched.
+void host_decommit(uint8_t* base, size_t from, size_t to) {
+  if (to > from) madvise(base + from, to - from, MADV_DONTNEED);
+}
+
 void host_release(uint8_t* base, size_t bytes) { munmap(base, bytes); }
 
 void host_prepareprocess() {

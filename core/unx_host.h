@@ -15,6 +15,9 @@ uint8_t* host_reserve(size_t bytes, size_t guard);
 // Makes [from, to) of a reserved region usable (zero-filled); false when the
 // system refuses.
 bool host_commit(uint8_t* base, size_t from, size_t to);
+// Gives the pages of [from, to) (page-aligned) back to the system; they stay
+// reserved and host_commit makes them usable again, zero-filled.
+void host_decommit(uint8_t* base, size_t from, size_t to);
 void host_release(uint8_t* base, size_t bytes);
 
 // Raises the open-files limit to its maximum (printing what it does) and

@@ -19,6 +19,10 @@ bool host_commit(uint8_t* base, size_t from, size_t to) {
   return VirtualAlloc(base + from, to - from, MEM_COMMIT, PAGE_READWRITE) != nullptr;
 }
 
+void host_decommit(uint8_t* base, size_t from, size_t to) {
+  if (to > from) VirtualFree(base + from, to - from, MEM_DECOMMIT);
+}
+
 void host_release(uint8_t* base, size_t) { VirtualFree(base, 0, MEM_RELEASE); }
 
 // No descriptor limit to raise, no signals to ignore.
