@@ -7,16 +7,11 @@ how many were answered within the limit, and when the last answer came.
 
     bench/sockets_burst.py build/bench/nydcon [clients] [limit seconds] [rounds]
 """
-import importlib.util
 import os
 import shutil
-import socket
-import subprocess
 import sys
-import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-LANG = os.path.join(HERE, "..", "tests", "lang")
+import sockbench
 
 ASYNCIO_SERVER = r"""
 import asyncio, socket, sys
@@ -35,37 +30,8 @@ asyncio.run(main())
 """
 
 
-def load_client():
-    spec = importlib.util.spec_from_file_location("burst_peer", os.path.join(LANG, "peers", "burst_peer.py"))
-    mod = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(mod)
-    return mod
-
-
-def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
-
-
-def start_nydel(exe, port, count):
-    root = tempfile.mkdtemp(prefix="nydbench-")
-    shutil.copy(os.path.join(LANG, "tcp_burst.nyd"), os.path.join(root, "boot.nyd"))
-    env = dict(os.environ, NYD_HOME=root)
-    # The probe and the burst; the server ends after them (if all came).
-    p = subprocess.Popen([exe, "-x", str(port), str(count + 1)], cwd=root, env=env,
-                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return p, root
-
-
-def start_asyncio(port):
-    return subprocess.Popen([sys.executable, "-c", ASYNCIO_SERVER, str(port)]), None
-
-
 def measure(client, name, start, count, limit):
-    port = free_port()
+    port = sockbench.free_port()
     proc, root = start(port)
     try:
         answered, seconds = client.run(port, count, limit)
@@ -83,11 +49,13 @@ def main():
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 200
     limit = float(sys.argv[3]) if len(sys.argv) > 3 else 10.0
     rounds = int(sys.argv[4]) if len(sys.argv) > 4 else 3
-    client = load_client()
+    client = sockbench.load_peer("burst_peer")
     for _ in range(rounds):
-        measure(client, "nydel", lambda port: start_nydel(exe, port, count), count, limit)
+        # The probe and the burst; the server ends after them (if all came).
+        measure(client, "nydel", lambda port: sockbench.start_nydel(exe, "tcp_burst.nyd", ["-x", port, count + 1]),
+                count, limit)
     for _ in range(rounds):
-        measure(client, "asyncio", start_asyncio, count, limit)
+        measure(client, "asyncio", lambda port: sockbench.start_asyncio(ASYNCIO_SERVER, port), count, limit)
 
 
 if __name__ == "__main__":

@@ -7,17 +7,12 @@ echo), then the echo throughput of one connection while all stay open.
 
     bench/sockets_echo.py build/bench/nydcon [connections] [megabytes]
 """
-import importlib.util
 import os
 import shutil
-import socket
 import subprocess
 import sys
-import tempfile
-import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-LANG = os.path.join(HERE, "..", "tests", "lang")
+import sockbench
 
 ASYNCIO_SERVER = r"""
 import asyncio, sys
@@ -40,36 +35,8 @@ asyncio.run(main())
 """
 
 
-def load_client():
-    spec = importlib.util.spec_from_file_location("load_peer", os.path.join(LANG, "peers", "load_peer.py"))
-    mod = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(mod)
-    return mod
-
-
-def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
-
-
-def start_nydel(exe, port, count):
-    root = tempfile.mkdtemp(prefix="nydbench-")
-    shutil.copy(os.path.join(LANG, "tcp_load.nyd"), os.path.join(root, "boot.nyd"))
-    env = dict(os.environ, NYD_HOME=root)
-    p = subprocess.Popen([exe, "-x", str(port), str(count)], cwd=root, env=env,
-                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return p, root
-
-
-def start_asyncio(port):
-    return subprocess.Popen([sys.executable, "-c", ASYNCIO_SERVER, str(port)]), None
-
-
 def measure(client, name, start, count, size):
-    port = free_port()
+    port = sockbench.free_port()
     proc, root = start(port)
     try:
         served, moved = client.run(port, count, size)
@@ -91,9 +58,9 @@ def main():
     exe = os.path.abspath(sys.argv[1])
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
     size = int(sys.argv[3]) * 1000000 if len(sys.argv) > 3 else 100000000
-    client = load_client()
-    measure(client, "nydel", lambda port: start_nydel(exe, port, count), count, size)
-    measure(client, "asyncio", start_asyncio, count, size)
+    client = sockbench.load_peer("load_peer")
+    measure(client, "nydel", lambda port: sockbench.start_nydel(exe, "tcp_load.nyd", ["-x", port, count]), count, size)
+    measure(client, "asyncio", lambda port: sockbench.start_asyncio(ASYNCIO_SERVER, port), count, size)
 
 
 if __name__ == "__main__":

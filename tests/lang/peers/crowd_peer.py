@@ -6,19 +6,10 @@ every allocation runs a full collection over every connection held, 1,100
 connections: still past the 1,024 descriptors of a select set."""
 import os
 import resource
-import socket
 import sys
 import time
 
-
-def connect(port, deadline):
-    while True:
-        try:
-            return socket.create_connection(("127.0.0.1", port), timeout=30)
-        except OSError:
-            if time.time() > deadline:
-                raise
-            time.sleep(0.05)
+from load_peer import connect
 
 
 def echo(conn, msg):
@@ -42,14 +33,14 @@ def main():
         resource.setrlimit(resource.RLIMIT_NOFILE, (min(count + 64, hard), hard))
     print("ready", flush=True)
     deadline = time.time() + 60
-    conns = [connect(port, deadline)]
+    conns = [connect(port, deadline, 30)]
     # One echo on the first shows that the server is up.
     echo(conns[0], b"first")
     for _ in range(count - 1):
-        conns.append(connect(port, deadline))
+        conns.append(connect(port, deadline, 30))
     # The server accepts in order: once the last client has its echo, it
     # holds every connection before it. Slow builds take their time.
-    last = connect(port, deadline)
+    last = connect(port, deadline, 30)
     last.settimeout(200)
     echo(last, b"one more")
     # Each idle connection must still be open: nothing to read, no end.

@@ -13,10 +13,12 @@ import threading
 import time
 
 
-def connect(port, deadline):
+def connect(port, deadline, timeout=60):
+    """A connection to the server on the loopback, tried again until the
+    deadline while the server is not listening yet."""
     while True:
         try:
-            return socket.create_connection(("127.0.0.1", port), timeout=60)
+            return socket.create_connection(("127.0.0.1", port), timeout=timeout)
         except OSError:
             if time.time() > deadline:
                 raise
