@@ -126,7 +126,6 @@ bool Arena::refill(uint32_t words) {
     }
     if (round || !mergedue()) break;
     merge(false);
-    retirespan();
   }
   uint64_t bytes = uint64_t(words) * 4;
   if (top + bytes > limit || !commit(top + bytes)) return false;

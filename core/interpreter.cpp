@@ -357,12 +357,12 @@ int Interpreter::callnative(uint32_t rec, int narg, bool viaexec) {
   uint32_t ref = TABGET(rec, FUN_REF);
   int expected = m->stack.depth() - narg + 1;
   int k = fn(context);
-  // A scratch buffer that grew to serve the call gives the memory back.
-  if (NYD_UNLIKELY(output->getcapacity() > PRODBUFFER_KEEP)) output->trim(PRODBUFFER_KEEP);
-  if (NYD_UNLIKELY(k == MTLERR_LENGTH)) k = toolong(ref, expected);
-  // A failing native may leave anything on the stack: its own code is what
-  // went wrong (an allocation, most often), so it is passed on unchanged.
-  if (k) return k;
+  if (NYD_UNLIKELY(k)) {
+    if (k == MTLERR_LENGTH) k = toolong(ref, expected);
+    // A failing native may leave anything on the stack: its own code is
+    // what went wrong (an allocation, most often), so it is passed on.
+    if (k) return k;
+  }
   int top = m->stack.depth();
   if (top != expected) {
     m->term->printf(1, "C_error pp=%x, should be %x\n", top, expected);

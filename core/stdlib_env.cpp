@@ -89,11 +89,12 @@ static int stdlib_typetostr(void* context) {
   Prodbuffer* out = m->util->interpreter->output;
   out->reinit();
   int k = m->util->compiler->echograph(out, VALTOPNT(t));
+  if (!k && out->failed()) k = MTLERR_OM;
+  if (!k && out->getsize()) k = m->pushbinary(out->getstart(), out->getsize());
+  bool empty = out->getsize() == 0;
+  out->trim(PRODBUFFER_KEEP);  // what a huge type made it grow
   if (k) return k;
-  if (out->failed()) return MTLERR_OM;
-  if (!out->getsize()) return natresult(m, 1, NIL);
-  if ((k = m->pushbinary(out->getstart(), out->getsize()))) return k;
-  return natresult(m, 2, m->get(0));
+  return empty ? natresult(m, 1, NIL) : natresult(m, 2, m->get(0));
 }
 
 static const char* const stdlibenvname[] = {

@@ -36,7 +36,6 @@ int Unxhook::fd_create(int fd, void* user, FDCALLBACK callback, int flags) {
   e.user = user;
   e.callback = callback;
   e.passfd = 0;  // served from the next pass on
-  e.slot = -1;
   return 0;
 }
 
@@ -54,7 +53,6 @@ int Unxhook::fd_delete(int fd) {
   if (i < 0) return -1;
   fds[i].fd = 0;
   fds[i].passfd = 0;
-  fds[i].slot = -1;
   while (nfds > 0 && fds[nfds - 1].fd == 0) nfds--;
   return 0;
 }
@@ -123,8 +121,8 @@ void Unxhook::timer_doevents() {
 void Unxhook::fd_serve(int n) {
   for (int i = 0; i < n; i++) {
     FdEntry& e = fds[i];
-    if (!e.passfd || e.slot < 0) continue;
-    short ready = waits[e.slot].ready;
+    if (!e.passfd) continue;
+    short ready = waits[i].ready;
     // Write first; the write callback may delete the entry.
     if ((e.flags & UNX_WRITE) && (ready & HOSTWAIT_WRITE)) e.callback(e.fd, e.user, UNX_WRITE);
     if (e.passfd && (e.flags & UNX_READ) && (ready & HOSTWAIT_READ)) e.callback(e.fd, e.user, UNX_READ);
@@ -134,22 +132,19 @@ void Unxhook::fd_serve(int n) {
 int Unxhook::nextevents() {
   if (pendingevents) pendingevents(0, pendinguser, 0);
   int n = nfds;
-  int nwaits = 0;
   for (int i = 0; i < n; i++) {
     FdEntry& e = fds[i];
     e.passfd = e.fd;
-    e.slot = -1;
     short events = static_cast<short>(((e.flags & UNX_READ) ? HOSTWAIT_READ : 0) |
                                        ((e.flags & UNX_WRITE) ? HOSTWAIT_WRITE : 0));
-    if (!e.fd || !events) continue;
-    e.slot = nwaits;
-    waits[nwaits++] = {e.fd, events, 0};
+    // A free entry, or one that asks for nothing, waits for nothing.
+    waits[i] = {e.fd && events ? e.fd : -1, events, 0};
   }
   int wait = timer_nexttime();
   if (wait < 0 && n == 0) return 1;
   // What the callbacks printed must not wait in a buffer for the next event.
   if (m && m->term) m->term->flush();
-  int ready = waitfds(waits, nwaits, wait);
+  int ready = waitfds(waits, n, wait);
   if (ready > 0) {
     fd_serve(n);
   } else if (ready < 0) {

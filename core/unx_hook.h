@@ -30,7 +30,6 @@ struct FdEntry {
   void* user = nullptr;
   FDCALLBACK callback = nullptr;
   int passfd = 0;  // fd as copied at the start of the pass; 0 when not served
-  int slot = -1;   // its place in the pass's wait, -1 when it waits for nothing
 };
 
 struct TimerEntry {
@@ -46,7 +45,7 @@ class Unxhook {
   FdEntry* fds;
   int nfds = 0;  // one past the highest entry in use
   int fdcapacity = UNX_FDMAX;
-  HostWaitFd* waits;  // the pass's wait, one for each entry at most
+  HostWaitFd* waits;  // the pass's wait, entry i's at index i
   TimerEntry* timers;
   int ntimers = 0;  // one past the highest timer in use
   int timercapacity = UNX_TIMERMAX;

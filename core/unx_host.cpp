@@ -52,7 +52,9 @@ int host_regsuffix(const char*) { return 1; }
 void host_privatefile(FILE* f) { fcntl(fileno(f), F_SETFD, FD_CLOEXEC); }
 
 int host_wait(HostWaitFd* fds, int n, int timeoutms) {
-  std::vector<struct pollfd> p(static_cast<size_t>(n > 0 ? n : 0));
+  // Kept from wait to wait: the loop waits on one thread, every pass.
+  static std::vector<struct pollfd> p;
+  p.resize(static_cast<size_t>(n > 0 ? n : 0));
   for (int i = 0; i < n; i++) {
     p[i].fd = fds[i].fd;
     p[i].events = static_cast<short>(((fds[i].events & HOSTWAIT_READ) ? POLLIN : 0) |

@@ -56,7 +56,8 @@ struct HostWaitFd {
 
 // Waits until one of the n descriptors is ready for what it asks, or
 // timeoutms milliseconds have passed (no time-out when negative); any
-// descriptor number is served. Sets every entry's ready events. The number
+// descriptor number is served; an entry whose fd is negative waits for
+// nothing. Sets every entry's ready events. The number
 // of ready entries, 0 at the time-out, -1 on failure, a closed descriptor
 // among them included (nothing is then ready).
 typedef int (*HOSTWAIT)(HostWaitFd* fds, int n, int timeoutms);

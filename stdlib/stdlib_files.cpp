@@ -55,7 +55,7 @@ int stdlib_load(void* context) {
   File f(m->filesystem);
   if (f.openread(cstr(path))) return natresult(m, 1, NIL);
   // A file longer than any string is not loaded in part: nil, with a warning.
-  if (f.size() > STR_MAXLEN) return MTLERR_LENGTH;
+  if (f.size() > MAX_LENGTH) return MTLERR_LENGTH;
   int length = 0;
   char* content = f.getcontent(&length);
   if (!content) {

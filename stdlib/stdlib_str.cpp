@@ -94,7 +94,7 @@ static int stdlib_strcatlist(void* context) {
   for (uint32_t c = l; c != NIL; c = TABGET(VALTOPNT(c), 1)) {
     uint32_t s = TABGET(VALTOPNT(c), 0);
     if (s != NIL) total += STRLEN(VALTOPNT(s));
-    if (total > STR_MAXLEN) return MTLERR_LENGTH;
+    if (total > MAX_LENGTH) return MTLERR_LENGTH;
   }
   int k = strpushnew(m, total);
   if (k) return k;

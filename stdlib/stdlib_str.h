@@ -9,17 +9,13 @@
 #include "memory.h"
 #include "stdlib_native.h"
 
-// Longest string the natives make. A native asked for a longer one answers
-// MTLERR_LENGTH, which the interpreter turns into nil and a warning.
-constexpr int64_t STR_MAXLEN = MAX_LENGTH;
-
 // The bytes and length of a string argument (block address).
 inline uint8_t* STRBYTES(uint32_t addr) { return reinterpret_cast<uint8_t*>(STRSTART(addr)); }
 
 // Pushes a new string of len bytes (contents undefined, zero byte set).
 inline int strpushnew(Memory* m, int64_t len) {
   if (len < 0) return MTLERR_OM;
-  if (len > STR_MAXLEN) return MTLERR_LENGTH;
+  if (len > MAX_LENGTH) return MTLERR_LENGTH;
   return m->pushnosrc(static_cast<int>(len));
 }
 

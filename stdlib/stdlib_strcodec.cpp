@@ -125,7 +125,7 @@ static int64_t wordtext(uint32_t lines, uint8_t* d) {
     }
     if (d) d[n] = '\n';
     n++;
-    if (n > STR_MAXLEN) return n;
+    if (n > MAX_LENGTH) return n;
   }
   return n;
 }
@@ -218,7 +218,9 @@ static int worddecode(Memory* m, uint32_t text, Prodbuffer* out, int* nlines) {
 int wordextr(Memory* m) {
   int base = m->getstackused();
   int nlines = 0;
-  int k = worddecode(m, m->get(0), m->util->interpreter->output, &nlines);
+  Prodbuffer* scratch = m->util->interpreter->output;
+  int k = worddecode(m, m->get(0), scratch, &nlines);
+  scratch->trim(PRODBUFFER_KEEP);  // what a long text made it grow
   if (!k) k = stacklist(m, nlines);
   if (k) {
     m->drop(m->getstackused() - base);
@@ -240,7 +242,7 @@ int stdlib_linebuild(void* context) {
   uint32_t l = m->get(0);
   if (l == NIL) return 0;
   int64_t n = 0;
-  for (uint32_t c = l; c != NIL && n <= STR_MAXLEN; c = tail(c))
+  for (uint32_t c = l; c != NIL && n <= MAX_LENGTH; c = tail(c))
     n += (head(c) == NIL ? 0 : STRLEN(VALTOPNT(head(c)))) + 1;
   int k = strpushnew(m, n);
   if (k) return k;

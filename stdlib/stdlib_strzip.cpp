@@ -235,8 +235,7 @@ int outofmemory(Memory* m) {
 
 }  // namespace
 
-int stdlib_zip(void* context) {
-  Memory* m = NATMEM(context);
+static int zip(Memory* m) {
   uint32_t s = m->get(0);
   if (s == NIL) return 0;
   int len = static_cast<int>(STRLEN(VALTOPNT(s)));
@@ -267,6 +266,15 @@ int stdlib_zip(void* context) {
     return k;
   }
   return strreturn(m, 1);
+}
+
+// The coded form is made in the interpreter's scratch buffer, which gives
+// back what this call made it grow.
+int stdlib_zip(void* context) {
+  Memory* m = NATMEM(context);
+  int k = zip(m);
+  m->util->interpreter->output->trim(PRODBUFFER_KEEP);
+  return k;
 }
 
 int stdlib_unzip(void* context) {

@@ -37,10 +37,13 @@ int portof(const char* text) {
   return port;
 }
 
-// "a.b.c.d:port", or a port alone with the given default address. 0, or -1
-// with a warning for text that names no address and port: a program must
-// never talk on a port or an address it did not ask for.
-int parseaddr(Memory* m, const char* text, uint32_t defaultaddr, uint32_t* addr, int* port) {
+// "a.b.c.d:port", or a port alone with the given default address, from the
+// string value given to the native. 0, or -1 with a warning for text that
+// names no address and port (a zero byte would cut it short): a program
+// must never talk on a port or an address it did not ask for.
+int parseaddr(Memory* m, const char* native, uint32_t address, uint32_t defaultaddr, uint32_t* addr, int* port) {
+  if (natzerobyte(m, native, address)) return -1;
+  const char* text = cstr(address);
   std::string s(text);
   size_t colon = s.find(':');
   if (colon == std::string::npos) {
@@ -71,10 +74,12 @@ int parseaddr(Memory* m, const char* text, uint32_t defaultaddr, uint32_t* addr,
 
 // Addresses to reach default to the loopback, addresses to bind to every
 // interface.
-int openaddr(Memory* m, const char* text, uint32_t* addr, int* port) {
-  return parseaddr(m, text, sockhost_inetaddr("127.0.0.1"), addr, port);
+int openaddr(Memory* m, const char* native, uint32_t address, uint32_t* addr, int* port) {
+  return parseaddr(m, native, address, sockhost_inetaddr("127.0.0.1"), addr, port);
 }
-int bindaddr(Memory* m, const char* text, uint32_t* addr, int* port) { return parseaddr(m, text, 0, addr, port); }
+int bindaddr(Memory* m, const char* native, uint32_t address, uint32_t* addr, int* port) {
+  return parseaddr(m, native, address, 0, addr, port);
+}
 
 // Sets the info block of the value on the stack top.
 int setinfo(Memory* m, int fd, int port, uint32_t addr) {
@@ -126,10 +131,9 @@ int tcpserverCreate(void* context) {
   Memory* m = s->m;
   uint32_t address = m->get(1);
   if (address == NIL) return natresult(m, 2, NIL);
-  if (natzerobyte(m, "tcpserverCreate", address)) return natresult(m, 2, NIL);
   uint32_t addr;
   int port;
-  if (bindaddr(m, cstr(address), &addr, &port)) return natresult(m, 2, NIL);
+  if (bindaddr(m, "tcpserverCreate", address, &addr, &port)) return natresult(m, 2, NIL);
   int fd = sockhost_tcp();
   if (fd < 0) return natresult(m, 2, NIL);
   sockhost_serveraddr(fd);
@@ -159,10 +163,9 @@ int tcpOpen(void* context) {
   Memory* m = s->m;
   uint32_t address = m->get(0);
   if (address == NIL) return 0;
-  if (natzerobyte(m, "tcpOpen", address)) return natresult(m, 1, NIL);
   uint32_t addr;
   int port;
-  if (openaddr(m, cstr(address), &addr, &port)) return natresult(m, 1, NIL);
+  if (openaddr(m, "tcpOpen", address, &addr, &port)) return natresult(m, 1, NIL);
   int fd = sockhost_tcp();
   if (fd < 0) return natresult(m, 1, NIL);
   if (sockevents_prepare(s, fd, SOCK_TCP) || sockhost_connect(fd, addr, port)) {
@@ -178,10 +181,9 @@ int udpCreate(void* context) {
   Sockets* s = static_cast<Sockets*>(context);
   Memory* m = s->m;
   uint32_t address = m->get(1);
-  if (natzerobyte(m, "udpCreate", address)) return natresult(m, 2, NIL);
   uint32_t addr = 0;
   int port = 0;
-  if (address != NIL && bindaddr(m, cstr(address), &addr, &port)) return natresult(m, 2, NIL);
+  if (address != NIL && bindaddr(m, "udpCreate", address, &addr, &port)) return natresult(m, 2, NIL);
   int fd = sockhost_udp();
   if (fd < 0) return natresult(m, 2, NIL);
   if (sockevents_prepare(s, fd, SOCK_UDP)) {
@@ -254,10 +256,9 @@ int udpSendTo(void* context) {
   uint32_t sock = m->get(2);
   int fd = sock == NIL ? 0 : _udpGetSocket(sock);
   if (address == NIL || data == NIL || !fd) return natresult(m, 3, NIL);
-  if (natzerobyte(m, "udpSendTo", address)) return natresult(m, 3, NIL);
   uint32_t addr;
   int port;
-  if (openaddr(m, cstr(address), &addr, &port)) return natresult(m, 3, NIL);
+  if (openaddr(m, "udpSendTo", address, &addr, &port)) return natresult(m, 3, NIL);
   int k = sockhost_sendto(fd, cstr(data), static_cast<int>(STRLEN(VALTOPNT(data))), addr, port);
   return natresult(m, 3, k < 0 ? NIL : INTTOVAL(0));
 }
