@@ -62,6 +62,14 @@ int Compiler::syntaxerror(const char* format, const char* token) {
   return MTLERR_SN;
 }
 
+// A decimal literal that the int of a value word cannot hold is refused
+// rather than wrapped: 3000000000 must not quietly read as another number.
+int Compiler::decimalliteral(const char* digits, bool negative, int* value) {
+  if (!nyd_decimal_literal(digits, negative, value)) return 0;
+  m->term->printf(8, "Compiler : integer literal out of range '%s%s'\n", negative ? "-" : "", digits);
+  return MTLERR_SN;
+}
+
 int Compiler::toodeep() {
   m->term->printf(8, "Compiler : too many nested levels (more than %d)\n", COMPILE_MAXDEPTH);
   return MTLERR_SN;
@@ -247,8 +255,10 @@ int Compiler::parsea6() {
       return pushstdtype(STDTYPE_F);
     }
     if (token && isdecimal(token)) {
+      int n;
+      NYD_TRY(decimalliteral(token, true, &n));
       bc->addchar(static_cast<char>(OPint));
-      bc->addint(static_cast<int>(0u - static_cast<uint32_t>(nyd_atoi(token))));
+      bc->addint(n);
       return pushstdtype(STDTYPE_I);
     }
     parser->giveback();

@@ -172,8 +172,11 @@ int Compiler::parseval6() {
   if (!strcmp(token, "-")) {
     token = parser->next(0);
     if (token && isfloat(token)) return pushpair(this, floatword(-nyd_atof(token)), STDTYPE_F);
-    if (token && isdecimal(token))
-      return pushpair(this, intword(0u - static_cast<uint32_t>(nyd_atoi(token))), STDTYPE_I);
+    if (token && isdecimal(token)) {
+      int n;
+      NYD_TRY(decimalliteral(token, true, &n));
+      return pushpair(this, INTTOVAL(n), STDTYPE_I);
+    }
     parser->giveback();
     return constunary(this, '-', STDTYPE_I);
   }
@@ -253,7 +256,11 @@ int Compiler::parseval7() {
     NYD_TRY(pushpair(this, INTTOVAL(static_cast<unsigned char>(token[0])), STDTYPE_I));
     return parser->parsekeyword("'");
   }
-  if (isdecimal(token)) return pushpair(this, INTTOVAL(nyd_atoi(token)), STDTYPE_I);
+  if (isdecimal(token)) {
+    int n;
+    NYD_TRY(decimalliteral(token, false, &n));
+    return pushpair(this, INTTOVAL(n), STDTYPE_I);
+  }
   if (token[0] == '0' && token[1] == 'x' && ishexadecimal(token + 2))
     return pushpair(this, INTTOVAL(nyd_htoi(token + 2)), STDTYPE_I);
   if (token[0] == '"') {

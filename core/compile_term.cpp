@@ -50,7 +50,9 @@ int Compiler::parseterm() {
   }
   if (islabel(token)) return parseref(token);
   if (isdecimal(token)) {
-    bcint_byte_or_int(nyd_atoi(token));
+    int n;
+    NYD_TRY(decimalliteral(token, false, &n));
+    bcint_byte_or_int(n);
     return pushstdtype(STDTYPE_I);
   }
   if (token[0] == '0' && token[1] == 'x' && ishexadecimal(token + 2)) {

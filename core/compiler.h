@@ -249,6 +249,7 @@ class Compiler {
   int expected(const char* what, const char* token);  // "... expected (found ...)", -6
   int syntaxerror(const char* format, const char* token);
   int toodeep();
+  int decimalliteral(const char* digits, bool negative, int* value);  // -6 when out of range
   int pushstdtype(int i) { return m->push(TABGET(stdtypes, static_cast<uint32_t>(i))); }
   uint32_t typeat(int i) { return VALTOPNT(m->get(i)); }  // type node at stack depth i
   int echotypeline(const char* prefix, const char* name, uint32_t type, const char* suffix);

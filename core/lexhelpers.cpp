@@ -67,6 +67,19 @@ int nyd_atoi(const char* s) {
   return static_cast<int>(v);
 }
 
+int nyd_decimal_literal(const char* digits, int negative, int* value) {
+  const uint32_t limit = negative ? 0x40000000u : 0x3fffffffu;
+  uint32_t v = 0;
+  for (; *digits; digits++) {
+    if (!isnum(*digits)) return -1;
+    uint32_t d = static_cast<uint32_t>(*digits - '0');
+    if (v > (limit - d) / 10u) return -1;
+    v = v * 10u + d;
+  }
+  *value = static_cast<int>(negative ? 0u - v : v);
+  return 0;
+}
+
 int nyd_htoi(const char* s) {
   uint32_t v = 0;
   for (; ishex(*s); s++) v = (v << 4) | static_cast<uint32_t>(htoc(*s));

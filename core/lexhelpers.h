@@ -25,4 +25,9 @@ int nyd_atoi(const char* s);    // optional '-', decimal digits; wraps silently
 int nyd_htoi(const char* s);    // hexadecimal digits, no sign, no prefix; wraps silently
 float nyd_atof(const char* s);  // optional '-', digits, at most one '.'; no exponent
 
+// A decimal literal of the language: digits (only digits), negated when
+// negative is set. 0 and the value when it fits the 31-bit int of a value
+// word (-1073741824 to 1073741823), -1 when it does not.
+int nyd_decimal_literal(const char* digits, int negative, int* value);
+
 #endif

@@ -118,6 +118,54 @@ TEST_F(CompileExpr, LongListLiteralNeedsNoNesting) {
   EXPECT_EQ(n, calli("main"));
 }
 
+// Literals at and past both ends of the int range, in a function body and
+// in a var initialiser (evaluated by the compiler): a decimal literal that
+// does not fit, its minus sign counted, fails with its text; hexadecimal
+// literals keep their low bits.
+struct LiteralCase {
+  const char* text;
+  const char* refused;  // the literal named in the message, or nullptr
+  int32_t value;
+};
+
+class CompileIntLiterals : public CompileTest, public ::testing::WithParamInterface<LiteralCase> {};
+
+TEST_P(CompileIntLiterals, InBodiesAndInitialisers) {
+  const LiteralCase& c = GetParam();
+  for (const char* form : {"fun main = ", "var v = "}) {
+    std::string source = std::string(form) + c.text + ";;";
+    if (!c.refused) {
+      OK(source);
+      uint32_t w = form[0] == 'f' ? call("main") : TABGET(ref("v"), REF_VAL);
+      EXPECT_EQ(INTTOVAL(c.value), w) << source;
+      continue;
+    }
+    EXPECT_EQ(MTLERR_SN, compile(source)) << source;
+    std::string message = std::string("Compiler : integer literal out of range '") + c.refused + "'\n";
+    EXPECT_NE(std::string::npos, out.find(message)) << source << "\n" << out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CompileIntLiterals,
+    ::testing::Values(LiteralCase{"1073741823", nullptr, 1073741823}, LiteralCase{"1073741824", "1073741824", 0},
+                      LiteralCase{"-1073741824", nullptr, -1073741824},
+                      LiteralCase{"- 1073741824", nullptr, -1073741824},
+                      LiteralCase{"-1073741825", "-1073741825", 0}, LiteralCase{"2147483648", "2147483648", 0},
+                      LiteralCase{"-2147483648", "-2147483648", 0}, LiteralCase{"3000000000", "3000000000", 0},
+                      LiteralCase{"4294967296", "4294967296", 0},
+                      LiteralCase{"99999999999999999999999999", "99999999999999999999999999", 0},
+                      LiteralCase{"0001073741823", nullptr, 1073741823},
+                      LiteralCase{"-0001073741824", nullptr, -1073741824},
+                      LiteralCase{"01073741824", "01073741824", 0}, LiteralCase{"-0", nullptr, 0},
+                      LiteralCase{"0x3fffffff", nullptr, 1073741823}, LiteralCase{"0x40000000", nullptr, -1073741824},
+                      LiteralCase{"0x7FFFFFFF", nullptr, -1}, LiteralCase{"0xFFFFFFFF", nullptr, -1},
+                      LiteralCase{"0x100000000", nullptr, 0},
+                      // Only a minus right before the digits belongs to the literal.
+                      LiteralCase{"- (1073741824)", "1073741824", 0}, LiteralCase{"5 - 1073741824", "1073741824", 0},
+                      LiteralCase{"5 - -1073741824", nullptr, -1073741819}, LiteralCase{"5-1", nullptr, 4},
+                      LiteralCase{"[1 {2 3000000000}]", "3000000000", 0}));
+
 struct ErrorCase {
   const char* source;
   int code;

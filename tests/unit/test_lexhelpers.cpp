@@ -82,6 +82,36 @@ TEST(LexHelpers, Integers) {
   }
 }
 
+TEST(LexHelpers, DecimalLiteralsHoldTheIntOrAreRefused) {
+  struct Case {
+    const char* digits;
+    int negative, fits, value;
+  };
+  const Case cases[] = {
+      {"0", 0, 1, 0},
+      {"0", 1, 1, 0},
+      {"1073741823", 0, 1, 1073741823},
+      {"1073741824", 0, 0, 0},
+      {"1073741824", 1, 1, -1073741824},
+      {"1073741825", 1, 0, 0},
+      {"2147483648", 0, 0, 0},
+      {"2147483648", 1, 0, 0},
+      {"3000000000", 0, 0, 0},
+      {"4294967296", 0, 0, 0},  // would wrap to 0
+      {"4294967297", 1, 0, 0},
+      {"99999999999999999999999999", 0, 0, 0},
+      {"00000000000000001073741823", 0, 1, 1073741823},
+      {"00000000000000001073741824", 1, 1, -1073741824},
+      {"01073741824", 0, 0, 0},
+      {"12a", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    int value = 12345;
+    EXPECT_EQ(c.fits ? 0 : -1, nyd_decimal_literal(c.digits, c.negative, &value)) << c.digits << " " << c.negative;
+    EXPECT_EQ(c.fits ? c.value : 12345, value) << c.digits << " " << c.negative;
+  }
+}
+
 uint32_t bits(float f) {
   uint32_t u;
   memcpy(&u, &f, 4);
