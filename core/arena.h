@@ -64,10 +64,10 @@ class Arena {
   }
   void free(uint32_t addr, uint32_t words);
   // After a collection cycle that left livewords live: the merging pass
-  // that gives pages back, once the space in use is past twice the live
-  // data (what the heap regrows to between full collections) and the words
-  // freed since the last pass reach half of it. Heaps of a few megabytes
-  // keep their pages: a page given back costs a fault when reused.
+  // that gives pages back, once the space in use is past four times the
+  // live data (twice what the heap regrows to between full collections) and
+  // the words freed since the last pass reach half of it. Heaps of a few
+  // megabytes keep their pages: a page given back costs a fault when reused.
   void tidy(uint64_t livewords);
   void merge(bool giveback = true);  // the pass itself, at once
 
