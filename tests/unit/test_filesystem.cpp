@@ -282,6 +282,18 @@ TEST(FileSystemMounted, NoLogicPathLeavesTheRealFolder) {
   for (const Case& c : cases) EXPECT_EQ(take(fs.getrealpath(c.path, c.mode)), c.real) << c.path << " mode " << c.mode;
 }
 
+// On the Unix builds '\\' and a name of three dots are plain names
+// (nydwin's separators and names are tested in tests/win).
+TEST(FileSystemMounted, UnixNamesStayNames) {
+  NYD_UNIX_ONLY();
+  FileSystem fs("/r/", "/");
+  fs.mount("/f", "/abs/box");
+  EXPECT_EQ(take(fs.getrealpath("/f/..\\x", 0)), "/abs/box/..\\x");
+  EXPECT_EQ(take(fs.getrealpath("/f/.../x", 0)), "/abs/box/.../x");
+  EXPECT_EQ(take(fs.getrealpath("/f/.. /x", 0)), "/abs/box/.. /x");
+  EXPECT_EQ(take(fs.getrealpath("/f\\x", 0)), NONE);
+}
+
 TEST(FileSystemMounted, EmptyPrefixOrFolder) {
   FileSystem fs("", "/");
   fs.mount("", "/all");
