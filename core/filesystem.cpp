@@ -25,6 +25,49 @@ bool prefixnocase(const std::string& text, const std::string& prefix) {
   return true;
 }
 
+bool separator(char c) { return hostfiles_isseparator(c) != 0; }
+
+// Whether a mount's prefix (logic or real) covers a path: the path begins
+// with it, letters compared without case, and it ends at a name boundary:
+// the prefix is empty or ends with a separator, or the path equals it or
+// goes on with a separator. "/data" covers "/data/x", never "/database".
+bool covers(const std::string& path, const std::string& prefix) {
+  if (!prefixnocase(path, prefix)) return false;
+  if (prefix.empty() || separator(prefix.back())) return true;
+  return path.size() == prefix.size() || separator(path[prefix.size()]);
+}
+
+// Whether the components of a path, taken from its start, ever go above it
+// (a way up with no name before it to cancel).
+bool climbs(const std::string& path) {
+  long depth = 0;
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); i++) {
+    if (i < path.size() && !separator(path[i])) continue;
+    depth += hostfiles_namestep(path.data() + start, i - start);
+    if (depth < 0) return true;
+    start = i + 1;
+  }
+  return false;
+}
+
+// A folder followed by the rest of a path. A separator goes between them
+// when neither has one, so that the rest names something inside the folder,
+// not beside it ("box" and "x" give "box/x", never "boxx").
+std::string join(const std::string& folder, const std::string& rest) {
+  bool between = !folder.empty() && !rest.empty() && !separator(folder.back()) && !separator(rest[0]);
+  return between ? folder + '/' + rest : folder + rest;
+}
+
+// The real path of the rest of a logic path under a mount's real folder.
+// An empty folder is the working directory: the rest stays relative.
+std::string realunder(const std::string& folder, const std::string& rest) {
+  size_t from = 0;
+  if (folder.empty())
+    while (from < rest.size() && separator(rest[from])) from++;
+  return join(folder, rest.substr(from));
+}
+
 // A real path that needs neither the root nor the home directory.
 bool isabsolute(const char* real) { return hostfiles_isabsolute(real) != 0; }
 
@@ -174,9 +217,14 @@ char* FileSystem::getrealpath(const char* path, int mode) const {
   std::string full;
   if (!fullpath(path, full)) return nullptr;
   if (mode != 2 && checkfilename(full.c_str()) != mode) return nullptr;
-  // Prefixes match as characters, not components: /data covers /database.
-  for (const Mount* m = mounts; m; m = m->next)
-    if (prefixnocase(full, m->logic)) return newstring(m->real + full.substr(m->logic.size()));
+  // The newest covering mount decides. Cleaning leaves a final "/.." (and
+  // on some hosts other spellings of the parent): a rest that climbs above
+  // the mount's folder is refused, whatever the older mounts say.
+  for (const Mount* m = mounts; m; m = m->next) {
+    if (!covers(full, m->logic)) continue;
+    std::string rest = full.substr(m->logic.size());
+    return climbs(rest) ? nullptr : newstring(realunder(m->real, rest));
+  }
   return nullptr;
 }
 
@@ -184,8 +232,15 @@ char* FileSystem::getlogicpath(const char* realpath) const {
   if (!realpath) return nullptr;
   if (!mounts) return newstring(realpath);
   std::string real(realpath);
-  for (const Mount* m = mounts; m; m = m->next)
-    if (prefixnocase(real, m->real)) return newstring(m->logic + real.substr(m->real.size()));
+  for (const Mount* m = mounts; m; m = m->next) {
+    if (!covers(real, m->real)) continue;
+    std::string rest = real.substr(m->real.size());
+    // Undo the separator that getrealpath put after a folder without one.
+    if (!m->real.empty() && !separator(m->real.back()) && !rest.empty() && separator(rest[0]) &&
+        !m->logic.empty() && separator(m->logic.back()))
+      rest.erase(0, 1);
+    return newstring(join(m->logic, rest));
+  }
   return nullptr;
 }
 

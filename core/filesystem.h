@@ -2,8 +2,10 @@
 //
 // Until the first mount a path is used exactly as given. From the first mount
 // on the file system is confined: a path is made absolute against the current
-// path, cleaned, checked, and must begin with the logic prefix of a mount,
-// whose real path then takes the prefix's place. Mounts are never removed.
+// path, cleaned, checked, and must lie in the folder that the logic prefix of
+// a mount names, whose real folder then takes the prefix's place. No real
+// path built from a mount leaves its real folder (symbolic links in it are
+// the system's business). Mounts are never removed.
 //
 // Paths are zero-terminated byte strings of any length. Every path returned
 // here is a new string allocated with new[] and owned by the caller, who
@@ -58,11 +60,15 @@ class FileSystem {
 
   // The real path of a logic path. mode 0: it must name a file (valid, no
   // final '/'); 1: a directory (valid, final '/'); 2: no name check.
-  // Without mounts, a copy of the path.
+  // A prefix covers the path that equals it or goes on with a separator
+  // after it; the newest covering mount gives its real folder, joined to the
+  // rest with a separator when neither has one, or null when the rest climbs
+  // above the folder. Without mounts, a copy of the path.
   char* getrealpath(const char* path, int mode) const;
 
-  // The logic path of a real path (mount real paths compared without case);
-  // without mounts, a copy. Neither cleaned nor checked.
+  // The logic path of a real path (mount real folders compared without
+  // case, covering as prefixes do); without mounts, a copy. Neither cleaned
+  // nor checked.
   char* getlogicpath(const char* realpath) const;
 
   // -1 for an invalid name ("//", a final "/." or "/..", '~' at the start of

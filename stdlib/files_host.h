@@ -4,6 +4,7 @@
 #ifndef NYD_FILES_HOST_H
 #define NYD_FILES_HOST_H
 
+#include <cstddef>
 #include <cstdint>
 
 // Called for each entry of a directory with its name and whether it is a
@@ -22,6 +23,11 @@ int hostfiles_settime(const char* real, uint32_t seconds);
 
 // Whether a real path is taken as given (not put under the root).
 int hostfiles_isabsolute(const char* real);
+// Whether the system separates path components with this byte.
+int hostfiles_isseparator(char c);
+// Where the system goes with a path component of n bytes: -1 up to the
+// parent, 0 nowhere (an empty name, "."), 1 down into a name.
+int hostfiles_namestep(const char* name, size_t n);
 // The directory that "~/" stands for, or null where there is none.
 const char* hostfiles_home();
 // Makes one directory; 0 or -1.

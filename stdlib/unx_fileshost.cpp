@@ -43,6 +43,13 @@ int hostfiles_rmdir(const char* real) { return rmdir(real) == 0 ? 0 : -1; }
 
 int hostfiles_isabsolute(const char* real) { return real[0] == '/'; }
 
+int hostfiles_isseparator(char c) { return c == '/'; }
+
+int hostfiles_namestep(const char* name, size_t n) {
+  if (n == 0 || (n == 1 && name[0] == '.')) return 0;
+  return (n == 2 && name[0] == '.' && name[1] == '.') ? -1 : 1;
+}
+
 const char* hostfiles_home() { return getenv("HOME"); }
 
 int hostfiles_mkdir(const char* real) { return mkdir(real, 0777) == 0 ? 0 : -1; }

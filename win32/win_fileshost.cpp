@@ -56,6 +56,22 @@ int hostfiles_settime(const char* real, uint32_t seconds) {
 
 int hostfiles_isabsolute(const char* real) { return real[0] == '/' || (real[0] && real[1] == ':'); }
 
+int hostfiles_isseparator(char c) { return c == '/' || c == '\\'; }
+
+// Windows trims the dots and spaces that end a name, so a name made of
+// them alone is taken for "." with one dot and for ".." with more (such as
+// "..." or ".. "), whatever the system makes of it.
+int hostfiles_namestep(const char* name, size_t n) {
+  size_t dots = 0;
+  for (size_t i = 0; i < n; i++) {
+    if (name[i] == '.')
+      dots++;
+    else if (name[i] != ' ')
+      return 1;
+  }
+  return dots >= 2 ? -1 : 0;
+}
+
 const char* hostfiles_home() { return nullptr; }
 
 int hostfiles_mkdir(const char* real) { return CreateDirectoryA(real, nullptr) ? 0 : -1; }

@@ -196,7 +196,7 @@ TEST(FileSystemMounted, RealPathTable) {
   EXPECT_EQ(take(fs.getfullpath("../../f")), NONE);
 }
 
-TEST(FileSystemMounted, NewestMountWinsAndPrefixesAreCharacters) {
+TEST(FileSystemMounted, NewestMountWinsAndPrefixesAreFolders) {
   FileSystem fs("/r/", "/");
   fs.mount("/d/", "/one/");
   fs.mount("/d/", "/two/");
@@ -204,8 +204,109 @@ TEST(FileSystemMounted, NewestMountWinsAndPrefixesAreCharacters) {
   fs.mount("/d/sub/", "/three/");
   EXPECT_EQ(take(fs.getrealpath("/d/f", 0)), "/two/f");
   EXPECT_EQ(take(fs.getrealpath("/d/sub/f", 0)), "/three/f");
-  EXPECT_EQ(take(fs.getrealpath("/database/x", 0)), "/rawbase/x");
+  EXPECT_EQ(take(fs.getrealpath("/database/x", 0)), NONE);
   EXPECT_EQ(take(fs.getrealpath("/data/x", 0)), "/raw/x");
+  EXPECT_EQ(take(fs.getrealpath("/data", 0)), "/raw");
+}
+
+// Whatever the spelling of a mount's prefix and real folder, a logic path
+// reaches nothing beside the folder: the prefix covers only the path that
+// equals it or goes on with '/', the folder and the rest are joined by a
+// separator, and the rest may not climb above the folder. Symbolic links
+// are left to the system.
+TEST(FileSystemMounted, NoLogicPathLeavesTheRealFolder) {
+  FileSystem fs("/r/", "/");
+  fs.mount("/f", "box/");                // prefix without its '/'
+  fs.mount("/g/", "/abs/gbox");          // real folder without its '/'
+  fs.mount("/h", "/abs/hbox");           // neither
+  fs.mount("/u/", "/abs/up/../ubox/.");  // absolute: taken as given, not cleaned
+  fs.mount("/v/", "v/./w/..");           // cleaned, but a final ".." stays
+  fs.mount("/n/", "/abs/nest/");
+  fs.mount("/n/in", "/abs/inner/");      // nested in /n/
+  struct Case {
+    const char* path;
+    int mode;
+    const char* real;
+  } cases[] = {
+      {"/f../secret.txt", 0, NONE},
+      {"/f../secret.txt", 2, NONE},
+      {"/f..", 2, NONE},
+      {"/f../", 1, NONE},
+      {"/f.../x", 0, NONE},
+      {"/f..x", 0, NONE},
+      {"/f.", 2, NONE},
+      {"/fx", 0, NONE},
+      {"/f/../x", 0, NONE},
+      {"/f/../x", 2, NONE},
+      {"//f../x", 2, NONE},
+      {"//f/x", 2, NONE},
+      {"/./f../x", 0, NONE},
+      {"/f/..", 2, NONE},
+      {"/f/a/../..", 2, NONE},
+      {"/F../x", 0, NONE},
+      {"/f", 2, "/r/box/"},
+      {"/f/x", 0, "/r/box//x"},
+      {"/F/x", 0, "/r/box//x"},
+      {"/f/", 1, "/r/box//"},
+      {"/f//x", 2, "/r/box///x"},
+      {"/f//../x", 0, "/r/box//x"},
+      {"/f/a/..", 2, "/r/box//a/.."},
+      {"/f/.", 2, "/r/box//."},
+      {"/f/x.", 0, "/r/box//x."},
+      {"/f/x..", 0, "/r/box//x.."},
+      {"/f/..x", 0, "/r/box//..x"},
+      {"/g/x", 0, "/abs/gbox/x"},
+      {"/g/..x", 0, "/abs/gbox/..x"},
+      {"/g/.x", 0, "/abs/gbox/.x"},
+      {"/g/", 1, "/abs/gbox"},
+      {"/g/..", 2, NONE},
+      {"/g../x", 0, NONE},
+      {"/h/x", 0, "/abs/hbox/x"},
+      {"/h", 2, "/abs/hbox"},
+      {"/h../x", 0, NONE},
+      {"/h..", 2, NONE},
+      {"/hx", 0, NONE},
+      {"/u/x", 0, "/abs/up/../ubox/./x"},
+      {"/u/.x", 0, "/abs/up/../ubox/./.x"},
+      {"/u/.", 2, "/abs/up/../ubox/./."},
+      {"/u/..", 2, NONE},
+      {"/v/x", 0, "/r/v/w/../x"},
+      {"/v/.x", 0, "/r/v/w/../.x"},
+      {"/v/..", 2, NONE},
+      {"/n/in/x", 0, "/abs/inner//x"},
+      {"/n/in../x", 0, "/abs/nest/in../x"},
+      {"/n/inx", 0, "/abs/nest/inx"},
+      {"/n/in/..", 2, NONE},
+      {"/n/in/../x", 0, "/abs/nest/x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(take(fs.getrealpath(c.path, c.mode)), c.real) << c.path << " mode " << c.mode;
+}
+
+// On the Unix builds '\\' and a name of three dots are plain names
+// (nydwin's separators and names are tested in tests/win).
+TEST(FileSystemMounted, UnixNamesStayNames) {
+  NYD_UNIX_ONLY();
+  FileSystem fs("/r/", "/");
+  fs.mount("/f", "/abs/box");
+  EXPECT_EQ(take(fs.getrealpath("/f/..\\x", 0)), "/abs/box/..\\x");
+  EXPECT_EQ(take(fs.getrealpath("/f/.../x", 0)), "/abs/box/.../x");
+  EXPECT_EQ(take(fs.getrealpath("/f/.. /x", 0)), "/abs/box/.. /x");
+  EXPECT_EQ(take(fs.getrealpath("/f\\x", 0)), NONE);
+}
+
+TEST(FileSystemMounted, EmptyPrefixOrFolder) {
+  FileSystem fs("", "/");
+  fs.mount("", "/all");
+  fs.mount("/e/", "");  // the working directory: stays relative
+  EXPECT_EQ(take(fs.getrealpath("/x", 0)), "/all/x");
+  EXPECT_EQ(take(fs.getrealpath("/x/..", 2)), "/all/x/..");
+  EXPECT_EQ(take(fs.getrealpath("/..", 2)), NONE);
+  EXPECT_EQ(take(fs.getrealpath("/e/x", 0)), "x");
+  EXPECT_EQ(take(fs.getrealpath("/e//x", 2)), "x");
+  EXPECT_EQ(take(fs.getrealpath("/e/..", 2)), NONE);
+  FileSystem rel("/r/", "");
+  rel.mount("", "/all");
+  EXPECT_EQ(take(rel.getrealpath("x", 0)), "/all/x");
 }
 
 TEST(FileSystemMounted, LogicPathBack) {
@@ -221,6 +322,30 @@ TEST(FileSystemMounted, LogicPathBack) {
   ASSERT_NE(real, nullptr);
   EXPECT_EQ(take(fs.getlogicpath(real)), "/d/a/b.txt");
   delete[] real;
+}
+
+// The way back matches a real folder as a folder too, and undoes the
+// separator that joins a folder given without its '/'.
+TEST(FileSystemMounted, LogicPathBackFromFolders) {
+  FileSystem fs("/r/", "/");
+  fs.mount("/g/", "/abs/gbox");
+  fs.mount("/h", "/abs/hbox/");
+  fs.mount("/k", "/abs/kbox");
+  struct Case {
+    const char* real;
+    const char* logic;
+  } cases[] = {
+      {"/abs/gbox/x", "/g/x"},     {"/abs/gbox", "/g/"},        {"/abs/gboxx", NONE},
+      {"/abs/gbox../x", NONE},     {"/abs/hbox/x", "/h/x"},     {"/abs/hbox//x", "/h/x"},
+      {"/abs/kbox/x", "/k/x"},     {"/abs/kbox", "/k"},         {"/abs/kbox.x", NONE},
+  };
+  for (const Case& c : cases) EXPECT_EQ(take(fs.getlogicpath(c.real)), c.logic) << c.real;
+  for (const char* logic : {"/g/x", "/h/x", "/k/x", "/g/a/b"}) {
+    char* real = fs.getrealpath(logic, 0);
+    ASSERT_NE(real, nullptr) << logic;
+    EXPECT_EQ(take(fs.getlogicpath(real)), logic);
+    delete[] real;
+  }
 }
 
 TEST(FileSystemMounted, RealPathsUnderRootAreCleanedAndRefused) {

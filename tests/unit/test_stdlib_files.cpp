@@ -85,6 +85,63 @@ TEST_F(FilesTest, NoPathClimbsOutOfTheMounts) {
   EXPECT_EQ(I(-1), call("setcurrentdir", {S("/d/../../")}));
 }
 
+// Every path-taking native, given logic paths that a prefix or a real
+// folder spelled without its '/' used to let out of the folder: nothing
+// beside the folder is read, listed, created, changed or deleted.
+TEST_F(FilesTest, MountSpellingsKeepPathsInTheFolder) {
+  std::string out = dir.path + "out/";
+  std::string box = out + "box";
+  put(out + "secret.txt", "secret");
+  put(out + "boxpeek.txt", "peek");
+  std::filesystem::create_directories(out + "empty");
+  std::filesystem::create_directories(box + "/sub");
+  EXPECT_EQ(I(0), call("mount", {S("/f"), S(box + "/")}));
+  EXPECT_EQ(I(0), call("mount", {S("/g/"), S(box)}));
+  EXPECT_EQ(I(0), call("mount", {S("/f/n"), S(box + "/n/")}));
+  // Everything beside the box: names, contents and times.
+  auto outside = [&] {
+    std::set<std::string> seen;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(out)) {
+      std::string name = e.path().string();
+      if (name.compare(0, box.size(), box) == 0 &&
+          (name.size() == box.size() || name[box.size()] == '/' || name[box.size()] == '\\'))
+        continue;
+      std::string entry = name + (e.is_directory() ? "/" : " " + get(name));
+      entry += " " + std::to_string(e.last_write_time().time_since_epoch().count());
+      seen.insert(entry);
+    }
+    return seen;
+  };
+  std::set<std::string> before = outside();
+  for (const char* p : {"/f../secret.txt", "/F../secret.txt", "/f../x/../secret.txt", "/f..", "//f../secret.txt",
+                        "/g../secret.txt", "/f../escaped.txt", "/f/n/../../secret.txt"}) {
+    for (const char* n : {"load", "filesize", "filesign", "fileinfo_timewrite", "filedelete", "realpath",
+                          "fileOpenR", "fileOpenW", "fileOpenA"})
+      EXPECT_EQ(NIL, call(n, {S(p)})) << n << " " << p;
+    EXPECT_EQ(NIL, call("fileset_timewrite", {S(p), I(1000)})) << p;
+    EXPECT_EQ(I(-1), call("save", {S("x"), S(p)})) << p;
+    EXPECT_EQ(I(-1), call("append", {S("x"), S(p)})) << p;
+    EXPECT_EQ(NIL, call("copyfile", {S(p), S("/f/copy.txt")})) << p;
+    EXPECT_EQ(NIL, call("copyfile", {S("/f/in.txt"), S(p)})) << p;
+  }
+  for (const char* p : {"/f../", "/f../empty/", "/g../", "/f/../"})
+    for (const char* n : {"listoffiles", "listofsubdir", "dirdelete"}) EXPECT_EQ(NIL, call(n, {S(p)})) << n << " " << p;
+  for (const char* p : {"/f/..", "/g/..", "/f/n/.."}) EXPECT_EQ(NIL, call("realpath", {S(p)})) << p;
+  // A folder given without its '/' is joined with one, and the nested
+  // prefix covers only its own folder: these stay inside.
+  EXPECT_EQ(NIL, call("load", {S("/g/peek.txt")}));
+  EXPECT_EQ(I(0), call("save", {S("in"), S("/g/peek.txt")}));
+  EXPECT_EQ(I(0), call("fileset_timewrite", {S("/g/peek.txt"), I(1000)}));
+  EXPECT_EQ(I(0), call("append", {S("!"), S("/g/x.txt")}));
+  EXPECT_EQ(I(0), call("dirdelete", {S("/g/sub/")}));
+  EXPECT_EQ(I(0), call("save", {S("n"), S("/f/n.txt")}));
+  EXPECT_EQ("in", get(box + "/peek.txt"));
+  EXPECT_EQ("!", get(box + "/x.txt"));
+  EXPECT_EQ("n", get(box + "/n.txt"));
+  EXPECT_FALSE(std::filesystem::exists(box + "/sub"));
+  EXPECT_EQ(before, outside());
+}
+
 TEST_F(FilesTest, WholeFiles) {
   mount();
   put(root + "empty", "");

@@ -2,6 +2,7 @@
 // time stamps are tested with the other file natives in tests/unit.)
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "hostio_fixture.h"
@@ -26,4 +27,24 @@ TEST_F(WinFiles, CopyAnswersAsDeletion) {
   EXPECT_EQ(I(-1), call("copyfile", {S("/d/missing"), S("/d/e")}));
   EXPECT_EQ(NIL, call("copyfile", {S("/elsewhere/a"), S("/d/e")}));
   EXPECT_EQ(NIL, call("copyfile", {NIL, S("/d/e")}));
+}
+
+// Windows separates names with '\\' too and trims the dots and spaces that
+// end a name: no spelling of the parent leads out of a mounted folder.
+TEST_F(WinFiles, NoSpellingOfTheParentLeavesAMount) {
+  std::string box = root + "box";
+  std::filesystem::create_directories(box + "/a");
+  std::ofstream(root + "secret.txt") << "secret";
+  std::ofstream(box + "/in.txt") << "in";
+  fs->mount("/g", box.c_str());
+  for (const char* p : {"/g/..\\secret.txt", "/g\\..\\secret.txt", "/g/a\\..\\..\\secret.txt", "/g/...\\secret.txt",
+                        "/g/.. \\secret.txt", "/g/. .\\secret.txt"}) {
+    EXPECT_EQ(NIL, call("load", {S(p)})) << p;
+    EXPECT_EQ(NIL, call("realpath", {S(p)})) << p;
+    EXPECT_EQ(I(-1), call("save", {S("x"), S(p)})) << p;
+  }
+  for (const char* p : {"/g/...", "/g/..", "/g/.. ", "/g\\.."}) EXPECT_EQ(NIL, call("realpath", {S(p)})) << p;
+  EXPECT_EQ("secret", dir.read("secret.txt"));
+  EXPECT_EQ("in", text(call("load", {S("/g/a\\..\\in.txt")})));
+  EXPECT_EQ("in", text(call("load", {S("/g\\in.txt")})));
 }
