@@ -378,13 +378,17 @@ int Interpreter::retfault() {
   return MTLERR_RET;
 }
 
-int Interpreter::divfault(const char* who) {
+int Interpreter::chainfault(const char* who, const char* what, int code) {
   // From the current frame out to the outermost frame of this run.
   for (int p = pp; p >= 0;) {
     const uint32_t* fp = m->stack.base + p;
     m->term->printf(1, "%s : fun %s\n", who, funname(fp[FRAME_REF]));
     p = VALTOINT(fp[FRAME_CALLERPP]);
   }
-  m->term->printf(1, "%s : division by zero\n", who);
-  return MTLERR_DIV;
+  m->term->printf(1, "%s : %s\n", who, what);
+  return code;
 }
+
+int Interpreter::divfault(const char* who) { return chainfault(who, "division by zero", MTLERR_DIV); }
+
+int Interpreter::nofunfault() { return chainfault("BCexec", "no function defined", MTLERR_NOFUN); }

@@ -70,7 +70,12 @@ class Interpreter {
   void saveregs(const Regs& r);
   int callnative(uint32_t rec, int narg, bool viaexec);
   int toolong(uint32_t ref, int expected);
+  // The run's chain of functions, innermost first, then what went wrong:
+  // "who : fun name" lines and "who : what"; answers code. divfault and
+  // nofunfault are the division by zero and the call of nil.
+  int chainfault(const char* who, const char* what, int code);
   int divfault(const char* who);
+  int nofunfault();
   int retfault();
   int search();
 

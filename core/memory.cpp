@@ -67,7 +67,11 @@ void Memory::stop() {
 }
 
 int Stack::bigger(Memory* m) {
-  uint32_t* grown = static_cast<uint32_t*>(::malloc(2 * static_cast<size_t>(size) * sizeof(uint32_t)));
+  // Doubling, but never past the bound: the last growth may stop at it.
+  int grownsize = size > bound / 2 ? bound : 2 * size;
+  uint32_t* grown = grownsize > size
+                        ? static_cast<uint32_t*>(::malloc(static_cast<size_t>(grownsize) * sizeof(uint32_t)))
+                        : nullptr;
   if (!grown) {
     m->term->printf(1, "Stack : out of Stack Memory\n");
     // The value just pushed cannot be kept: dropping it keeps the next push
@@ -82,8 +86,21 @@ int Stack::bigger(Memory* m) {
   ::free(base);
   base = grown;
   pp = base + d;
-  size *= 2;
+  size = grownsize;
   return 0;
+}
+
+int Stack::boundwords(const char* setting) {
+  const int fallback = STACK_DEFAULT_MIB * STACK_WORDS_PER_MIB;
+  if (!setting || !*setting) return fallback;
+  long long mib = 0;
+  for (const char* p = setting; *p; p++) {
+    if (*p < '0' || *p > '9') return fallback;
+    if (mib <= STACK_MAX_MIB) mib = mib * 10 + (*p - '0');
+  }
+  if (mib == 0) return fallback;
+  if (mib > STACK_MAX_MIB) mib = STACK_MAX_MIB;
+  return static_cast<int>(mib) * STACK_WORDS_PER_MIB;
 }
 
 // ---- allocation ----

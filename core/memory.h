@@ -48,6 +48,12 @@ constexpr int MTLERR_ABORT = -8;
 constexpr int MTLERR_LENGTH = -16;
 
 constexpr int STACK_FIRST_SIZE = 128;
+// The most the value stack may take, in MiB: NYD_STACK when it holds a
+// positive number, else the default. Frames keep stack indexes as 31-bit
+// ints, which caps it at 4096 MiB (2^30 words).
+constexpr int STACK_DEFAULT_MIB = 128;
+constexpr int STACK_MAX_MIB = 4096;
+constexpr int STACK_WORDS_PER_MIB = (1 << 20) / 4;
 constexpr int GC_THRESHOLD_WORDS = 262144;  // full collections start past 1 MiB of heap
 
 // The value stack: slot 0 is never used, the first value goes into slot 1.
@@ -56,9 +62,14 @@ struct Stack {
   int size = 0;              // capacity in words
   uint32_t* base = nullptr;  // word array
   uint32_t* pp = nullptr;    // top value (== base when empty)
+  int bound = STACK_DEFAULT_MIB * STACK_WORDS_PER_MIB;  // the capacity never passes it
 
   int depth() const { return static_cast<int>(pp - base); }
   int bigger(Memory* m);
+  // The bound in words for the setting's text (NYD_STACK, in MiB; null when
+  // unset): a positive decimal number, capped at STACK_MAX_MIB; anything
+  // else gives the default.
+  static int boundwords(const char* setting);
 };
 
 class Memory {

@@ -197,7 +197,10 @@ NYD_INLINE bool reuseframe(Regs& r, uint32_t* old, const uint32_t* t, int narg, 
 
 // exec once the function value f has been popped.
 NYD_INLINE int execvalue(Interpreter* in, Regs& r, uint32_t f) {
-  if (NYD_UNLIKELY(f == NIL)) return MTLERR_NOFUN;
+  if (NYD_UNLIKELY(f == NIL)) {
+    in->saveregs(r);
+    return in->nofunfault();
+  }
   uint32_t rec = VALTOPNT(f);
   const uint32_t* t = TABSTART(rec);
   int narg = ival(t[FUN_NBARGS]);

@@ -67,12 +67,13 @@ static void launch(Memory* m, Terminal* term, PUSHARGS pushargs, void* args) {
   }
 }
 
-Memory* StartMachine(uintptr_t instance, const std::string& root, const std::string& startdir, PUSHARGS pushargs,
-                     void* args) {
+Memory* StartMachine(uintptr_t instance, const std::string& root, const std::string& startdir,
+                     const char* stacksetting, PUSHARGS pushargs, void* args) {
   FileSystem* fs = new FileSystem(root.c_str(), startdir.c_str());
   Terminal* term = new Terminal(instance);
   term->createlogfile(fs);
   Memory* m = new Memory(term, fs);
+  m->stack.bound = Stack::boundwords(stacksetting);
   term->m = m;
   nyd_aborthook = AbortNydel;
   m->winutil = new Winutil(instance);

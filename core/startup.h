@@ -18,9 +18,11 @@ typedef int (*PUSHARGS)(Memory* m, void* user);
 
 // Builds the machine (instance is the Windows build's instance handle, 0
 // elsewhere), compiles the boot file and runs its main with the list that
-// pushargs makes. Null only when the Memory or the libraries fail to start.
-Memory* StartMachine(uintptr_t instance, const std::string& root, const std::string& startdir, PUSHARGS pushargs,
-                     void* args);
+// pushargs makes. stacksetting is the text of NYD_STACK (null when unset),
+// which bounds the value stack. Null only when the Memory or the libraries
+// fail to start.
+Memory* StartMachine(uintptr_t instance, const std::string& root, const std::string& startdir,
+                     const char* stacksetting, PUSHARGS pushargs, void* args);
 void AbortNydel(Memory* m, int close);
 void CloseNydel(Memory* m);
 // Deletes the machine's objects in the close's order, without ending the process.

@@ -256,7 +256,8 @@ TEST_F(CompileDecl, CallOfAnUndefinedPrototypeIsARunTimeError) {
   uint32_t r;
   std::string errors;
   EXPECT_EQ(MTLERR_NOFUN, run("g", {INTTOVAL(1)}, &r, &errors));
-  EXPECT_EQ("\nInterpreter : RUNTIME ERROR = No function defined\n", errors);
+  EXPECT_EQ("BCexec : fun g\nBCexec : no function defined\n\nInterpreter : RUNTIME ERROR = No function defined\n",
+            errors);
 }
 
 TEST_F(CompileDecl, TypeDeclaredThenDefinedKeepsOneType) {

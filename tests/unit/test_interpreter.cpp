@@ -126,7 +126,8 @@ TEST_P(InterpCalls, NilThroughExecFails) {
     uint32_t r;
     EXPECT_EQ(MTLERR_NOFUN, run(f, {}, &r));
   });
-  EXPECT_EQ("\nInterpreter : RUNTIME ERROR = No function defined\n", out);
+  EXPECT_EQ("BCexec : fun callnil\nBCexec : no function defined\n\nInterpreter : RUNTIME ERROR = No function defined\n",
+            out);
   EXPECT_TRUE(m->stopped);
   // A stopped machine runs nothing and says nothing (f is gone with the
   // heap; an int stands in for it).
@@ -142,7 +143,28 @@ TEST_P(InterpCalls, NilAtTheTopOfARunFails) {
     m->push(NIL);
     EXPECT_EQ(MTLERR_NOFUN, in->go());
   });
-  EXPECT_EQ("\nInterpreter : RUNTIME ERROR = No function defined\n", out);
+  // No frame runs yet: the chain is empty.
+  EXPECT_EQ("BCexec : no function defined\n\nInterpreter : RUNTIME ERROR = No function defined\n", out);
+}
+
+TEST_P(InterpCalls, NilTwoCallsDeepPrintsTheChain) {
+  // A function value that is nil, and a global that holds nil (a prototype
+  // never defined), whose call the loop joins with rglob.b.
+  const char* calls[] = {"nil; exec", "rglob.b 0; exec"};
+  for (const char* call : calls) {
+    uint32_t proto = ref("proto");
+    uint32_t b = fun("inner", 0, 0, std::string("int.b 7; ") + call + "; int.b 1; add; ret", {PNTTOVAL(proto)});
+    uint32_t a = fun("middle", 0, 0, "rglobv.b 0; exec; int.b 1; add; ret", {b});
+    uint32_t f = fun("outer", 0, 0, "rglobv.b 0; exec; int.b 1; add; ret", {a});
+    uint32_t r;
+    std::string out = sysout([&] { EXPECT_EQ(MTLERR_NOFUN, run(f, {}, &r)); });
+    EXPECT_EQ("BCexec : fun inner\nBCexec : fun middle\nBCexec : fun outer\nBCexec : no function defined\n"
+              "\nInterpreter : RUNTIME ERROR = No function defined\n",
+              out)
+        << call;
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_P(InterpCalls, NilThroughCallAndCallrGivesNil) {
@@ -437,6 +459,41 @@ TEST_P(InterpCalls, DivisionWalkStopsAtTheNestedRun) {
   EXPECT_EQ(MTLERR_DIV, t->seen);
   EXPECT_EQ(0u, out.find("BCdiv : fun divider\nBCdiv : division by zero\n\nInterpreter : RUNTIME ERROR = Division by zero\n"))
       << out;
+}
+
+// -> pushes words until a push fails, and answers its code.
+int nat_flood(void* c) {
+  Memory* m = ctx(c)->mem();
+  for (;;)
+    if (int k = m->push(I(7))) return k;
+}
+
+// The stack's bound ends the run the same way whether a frame, a native's
+// push or a nested run meets it: the stack's message once, the answer -1,
+// the machine stopped and the status 1.
+TEST_P(InterpCalls, StackBoundEndsTheRunWhicheverPushMeetsIt) {
+  const char* cases[] = {"frames", "native", "nested run"};
+  for (int c = 0; c < 3; c++) {
+    Interp* t = this;
+    m->stack.bound = 4096;
+    // endless n = 1 + endless n: every level keeps a frame and a word.
+    uint32_t r = ref("endless");
+    uint32_t f = fun(r, 1, 1, "int.b 1; rloc.b 0; rglob.b 0; exec; add; ret", {PNTTOVAL(r)});
+    if (c == 1) f = fun("flooder", 1, 1, "rglobv.b 0; exec; ret", {native("flood", 0, nat_flood)});
+    if (c == 2) {
+      t->saved = f;
+      f = fun("runner", 1, 1, "rloc.b 0; rglobv.b 0; exec; ret", {native("reenter", 1, nat_reenter)});
+    }
+    uint32_t res;
+    std::string out = sysout([&] { EXPECT_EQ(MTLERR_OM, run(f, {I(0)}, &res)) << cases[c]; });
+    EXPECT_EQ(0u, out.find("Stack : out of Stack Memory\n")) << cases[c] << ": " << out;
+    EXPECT_EQ(out.find("Stack :"), out.rfind("Stack :")) << cases[c] << ": " << out;
+    EXPECT_EQ(4096, m->getstacktotal()) << cases[c];
+    EXPECT_TRUE(m->stopped) << cases[c];
+    EXPECT_EQ(1, m->exitstatus) << cases[c];
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_P(InterpCalls, PacingCountsEveryInstructionAcrossNestedRuns) {

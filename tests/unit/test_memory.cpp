@@ -1,5 +1,6 @@
 // The value stack, blocks, the write barrier and the root list.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "heap_fixture.h"
@@ -17,6 +18,64 @@ TEST_F(MemoryTest, StackGrowsOnThePushThatReachesCapacityMinusOne) {
   for (int i = 0; i <= cap - 1 - first; i++) EXPECT_EQ(INTTOVAL(cap - 1 - i), m->get(i));
   m->drop(cap - first);
   EXPECT_EQ(first - 1, m->getstackused());
+}
+
+TEST_F(MemoryTest, StackBoundFromTheSetting) {
+  const int mib = STACK_WORDS_PER_MIB;
+  struct Case {
+    const char* setting;
+    int words;
+  } cases[] = {
+      {nullptr, 128 * mib}, {"", 128 * mib},   {"abc", 128 * mib},       {"12x", 128 * mib},
+      {" 4", 128 * mib},    {"-4", 128 * mib}, {"+4", 128 * mib},        {"0", 128 * mib},
+      {"000", 128 * mib},   {"1", mib},        {"4", 4 * mib},           {"0256", 256 * mib},
+      {"4096", 1 << 30},    {"4097", 1 << 30}, {"99999999999999999999", 1 << 30},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.words, Stack::boundwords(c.setting)) << (c.setting ? c.setting : "unset");
+  EXPECT_EQ(128 * mib, m->stack.bound);  // a Memory starts with the default
+}
+
+// The stop of a failed growth is recorded instead of done, so that what the
+// stack held is still there to look at.
+namespace {
+int boundstops = 0;
+void recordstop(Memory*, int) { boundstops++; }
+}  // namespace
+
+TEST_F(MemoryTest, StackDoublesUpToItsBoundAndNoFurther) {
+  std::string out;
+  ABORTHOOK saved = nyd_aborthook;
+  nyd_aborthook = recordstop;
+  boundstops = 0;
+  // 1000 words: 128, 256, 512, then 1000 exactly, not 1024.
+  m->stack.bound = 1000;
+  int first = m->getstackused() + 1;
+  int k = 0, i = first;
+  term->setmask(1);
+  ::testing::internal::CaptureStderr();
+  for (; i < 2000 && !(k = m->push(INTTOVAL(i))); i++) {
+  }
+  out = ::testing::internal::GetCapturedStderr();
+  term->setmask(0);
+  nyd_aborthook = saved;
+  EXPECT_EQ(MTLERR_OM, k);
+  EXPECT_EQ(999, i);  // the push that brought the depth to 999 = capacity - 1
+  EXPECT_EQ(1000, m->getstacktotal());
+  EXPECT_EQ("Stack : out of Stack Memory\n", out);
+  EXPECT_EQ(1, boundstops);
+  EXPECT_EQ(1, m->exitstatus);
+  // The refused value is dropped; every value below it is kept.
+  EXPECT_EQ(998, m->getstackused());
+  for (int j = first; j <= 998; j++) ASSERT_EQ(INTTOVAL(j), m->stack.base[j]) << j;
+  // A further push is refused in the same way, inside the array.
+  boundstops = 0;
+  nyd_aborthook = recordstop;
+  EXPECT_EQ(MTLERR_OM, m->push(NIL));
+  nyd_aborthook = saved;
+  EXPECT_EQ(998, m->getstackused());
+  EXPECT_EQ(1000, m->getstacktotal());
+  EXPECT_EQ(1, boundstops);
+  m->drop(998 - first + 1);
 }
 
 TEST_F(MemoryTest, DeftabShapes) {
