@@ -260,7 +260,7 @@ TEST(GifWriter, RoundTripsAtEveryDepth) {
       EXPECT_EQ(argb, colours(p, 6)) << bits;
       delete[] p;
 
-      // The median cut keeps both colours.
+      // Without a palette both colours are kept.
       Prodbuffer cut;
       stdmakeGif(nullptr, &cut, px.data(), 3, 2, bits, interlace, nullptr);
       std::string cutfile(cut.getstart(), cut.getsize());
