@@ -138,38 +138,47 @@ static int SubdivColorMap(QuantBox* boxes, int wanted, int* count) {
 }
 
 // A picture of no more colours than wanted keeps them exactly: the map
-// lists them in increasing 0xRRGGBB order. False, with nothing written, when
-// there are more.
+// lists them in increasing 0xRRGGBB order. False when there are more (the
+// output then holds partial indices).
 static bool quantizeExact(const Pixels& px, int wanted, unsigned char* out, GifColorType* map, int* made) {
   ColourSet set;
   memset(set.key, 0, sizeof set.key);
   set.count = 0;
-  bool fits = px.each([&](const unsigned char* p, size_t) {
+  // Indices in order of first sight at first; runs of one colour are common.
+  uint32_t last = 0xFFFFFFFF;
+  unsigned char lastindex = 0;
+  bool fits = px.each([&](const unsigned char* p, size_t o) {
     uint32_t c = px.colour(p);
-    int i = set.slot(c);
-    if (set.key[i]) return true;
-    if (set.count == wanted) return false;
-    set.key[i] = c + 1;
-    set.count++;
+    if (c != last) {
+      int i = set.slot(c);
+      if (!set.key[i]) {
+        if (set.count == wanted) return false;
+        set.key[i] = c + 1;
+        set.index[i] = static_cast<unsigned char>(set.count++);
+      }
+      last = c;
+      lastindex = set.index[i];
+    }
+    out[o] = lastindex;
     return true;
   });
   if (!fits) return false;
-  uint32_t colours[MAXBOXES];
+  uint32_t colours[MAXBOXES];  // colour << 8 | index of first sight
   int n = 0;
   for (int i = 0; i < SLOTS; i++)
-    if (set.key[i]) colours[n++] = set.key[i] - 1;
+    if (set.key[i]) colours[n++] = (set.key[i] - 1) << 8 | set.index[i];
   std::sort(colours, colours + n);
+  unsigned char rank[MAXBOXES];
   for (int i = 0; i < n; i++) {
-    set.index[set.slot(colours[i])] = static_cast<unsigned char>(i);
-    map[i].Red = static_cast<GifByteType>(colours[i] >> 16);
-    map[i].Green = static_cast<GifByteType>(colours[i] >> 8);
-    map[i].Blue = static_cast<GifByteType>(colours[i]);
+    uint32_t c = colours[i] >> 8;
+    rank[colours[i] & 255] = static_cast<unsigned char>(i);
+    map[i].Red = static_cast<GifByteType>(c >> 16);
+    map[i].Green = static_cast<GifByteType>(c >> 8);
+    map[i].Blue = static_cast<GifByteType>(c);
   }
   for (int i = n; i < wanted; i++) map[i].Red = map[i].Green = map[i].Blue = 0;
-  px.each([&](const unsigned char* p, size_t o) {
-    out[o] = set.index[set.slot(px.colour(p))];
-    return true;
-  });
+  size_t pixels = static_cast<size_t>(px.width) * px.height;
+  for (size_t o = 0; o < pixels; o++) out[o] = rank[out[o]];
   *made = n ? n : 1;  // a picture without pixels gets one black entry
   return true;
 }
