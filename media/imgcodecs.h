@@ -78,8 +78,11 @@ GifPict* stdloadGifAnimated(Memory* m, const char* data, int length);
 void stdmakeGif(Memory* m, Prodbuffer* out, const char* pixels, int width, int height, int bits, int interlace,
                 const unsigned char* palette);
 
-// Median cut over a 5-bit-per-channel histogram. *colors is the wanted count
-// (1..256) and comes back as the count made; 1 on success, 0 on failure.
+// Colour reduction to *colors (1..256) entries: a picture with no more
+// distinct colours keeps them exactly, in increasing 0xRRGGBB order; else a
+// median cut over a 5-bit-per-channel histogram, each entry the mean colour
+// of its box's pixels. Entries past those made are black. *colors comes back
+// as the count made; 1 on success, 0 on failure.
 int QuantizeBuffer(int width, int height, int* colors, const unsigned char* pixels, int stride, int step, int red,
                    int green, int blue, unsigned char* out, GifColorType* map);
 // Each pixel to the index of its nearest map entry.

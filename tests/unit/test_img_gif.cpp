@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -88,7 +89,7 @@ GifPict* animated(const std::string& file) {
 
 const std::vector<GifColorType> GREYS = {{0, 0, 0}, {85, 85, 85}, {170, 170, 170}, {255, 255, 255}};
 
-TEST(GifQuantizer, OneColourIsOneBoxRoundedDown) {
+TEST(GifQuantizer, OneColourIsKept) {
   std::string px = pixels(std::vector<uint32_t>(12, 0xFF0D4DC7));  // R 13, G 77, B 199
   std::vector<GifColorType> map(256, GifColorType{9, 9, 9});
   std::vector<unsigned char> out(12, 7);
@@ -96,31 +97,64 @@ TEST(GifQuantizer, OneColourIsOneBoxRoundedDown) {
   ASSERT_EQ(1, QuantizeBuffer(4, 3, &colours, reinterpret_cast<const unsigned char*>(px.data()), 16, 4, 2, 1, 0,
                               out.data(), map.data()));
   EXPECT_EQ(1, colours);
-  EXPECT_EQ(8, map[0].Red);
-  EXPECT_EQ(72, map[0].Green);
-  EXPECT_EQ(192, map[0].Blue);
+  EXPECT_EQ(13, map[0].Red);
+  EXPECT_EQ(77, map[0].Green);
+  EXPECT_EQ(199, map[0].Blue);
   for (int i = 1; i < 256; i++) EXPECT_EQ(0, map[i].Red + map[i].Green + map[i].Blue) << i;
   EXPECT_EQ(std::vector<unsigned char>(12, 0), out);
 }
 
-TEST(GifQuantizer, BlackAndWhite) {
-  std::string px = pixels({0, 0xFFFFFF, 0xFFFFFF, 0});
-  std::vector<GifColorType> map(2);
-  std::vector<unsigned char> out(4);
-  int colours = 2;
-  ASSERT_EQ(1, QuantizeBuffer(2, 2, &colours, reinterpret_cast<const unsigned char*>(px.data()), 8, 4, 2, 1, 0,
-                              out.data(), map.data()));
-  EXPECT_EQ(2, colours);
-  EXPECT_EQ(0, map[0].Red + map[0].Green + map[0].Blue);
-  EXPECT_EQ(248, map[1].Red);
-  EXPECT_EQ(248, map[1].Green);
-  EXPECT_EQ(248, map[1].Blue);
-  EXPECT_EQ((std::vector<unsigned char>{0, 1, 1, 0}), out);
+// Colours that fit the map are kept, in increasing 0xRRGGBB order, even two
+// that share a 5-bit cell; more are cut into boxes whose entries are the
+// pixel-weighted mean colour of the box.
+TEST(GifQuantizer, Entries) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> argb;
+    int wanted;
+    std::vector<uint32_t> map;  // the entries made, 0xRRGGBB
+    std::vector<unsigned char> out;
+  } cases[] = {
+      {"black and white", {0, 0xFFFFFF, 0xFFFFFF, 0}, 2, {0, 0xFFFFFF}, {0, 1, 1, 0}},
+      {"four, two in one cell",
+       {0xFFFFFF, 0x000000, 0xFF0000, 0xFEFEFE},
+       4,
+       {0x000000, 0xFEFEFE, 0xFF0000, 0xFFFFFF},
+       {3, 0, 2, 1}},
+      {"four of 256",
+       {0xFFFFFF, 0x000000, 0xFF0000, 0xFEFEFE},
+       256,
+       {0x000000, 0xFEFEFE, 0xFF0000, 0xFFFFFF},
+       {3, 0, 2, 1}},
+      {"three into two: mean weighted by pixels",
+       {0x080808, 0x080808, 0x0F0F0F, 0xC8C8C8, 0x080808, 0xC8C8C8},
+       2,
+       {0x0A0A0A, 0xC8C8C8},
+       {0, 0, 0, 1, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    std::string px = pixels(c.argb);
+    int n = static_cast<int>(c.argb.size());
+    std::vector<GifColorType> map(c.wanted, GifColorType{9, 9, 9});
+    std::vector<unsigned char> out(n, 77);
+    int colours = c.wanted;
+    ASSERT_EQ(1, QuantizeBuffer(n, 1, &colours, reinterpret_cast<const unsigned char*>(px.data()), n * 4, 4, 2, 1, 0,
+                                out.data(), map.data()))
+        << c.name;
+    std::vector<uint32_t> made;
+    for (int i = 0; i < c.wanted; i++) {
+      uint32_t e = static_cast<uint32_t>(map[i].Red) << 16 | map[i].Green << 8 | map[i].Blue;
+      if (i < colours) made.push_back(e);
+      else EXPECT_EQ(0u, e) << c.name << ": entry " << i;
+    }
+    EXPECT_EQ(c.map, made) << c.name;
+    EXPECT_EQ(c.out, out) << c.name;
+  }
 }
 
 TEST(GifQuantizer, ManyColoursAndNoPixels) {
   // A gradient of 64 x 64 distinct colours into 16: every index names a made
-  // colour, and each pixel's colour lies near its entry.
+  // colour, and each entry is the mean colour of the pixels that take it.
   const int n = 64;
   std::vector<uint32_t> argb;
   for (int y = 0; y < n; y++)
@@ -132,10 +166,16 @@ TEST(GifQuantizer, ManyColoursAndNoPixels) {
   ASSERT_EQ(1, QuantizeBuffer(n, n, &colours, reinterpret_cast<const unsigned char*>(px.data()), n * 4, 4, 2, 1, 0,
                               out.data(), map.data()));
   EXPECT_EQ(16, colours);
+  std::vector<int> count(colours), sum(3 * colours);
   for (int i = 0; i < n * n; i++) {
     ASSERT_LT(out[i], colours);
-    const GifColorType& c = map[out[i]];
-    EXPECT_LT(abs(static_cast<int>(argb[i] >> 16) - c.Red), 80) << i;
+    count[out[i]]++;
+    for (int j = 0; j < 3; j++) sum[3 * out[i] + j] += (argb[i] >> (16 - 8 * j)) & 255;
+  }
+  for (int e = 0; e < colours; e++) {
+    ASSERT_GT(count[e], 0) << e;
+    const int mean[3] = {map[e].Red, map[e].Green, map[e].Blue};
+    for (int j = 0; j < 3; j++) EXPECT_EQ((sum[3 * e + j] + count[e] / 2) / count[e], mean[j]) << e << " " << j;
   }
 
   colours = 4;
@@ -220,15 +260,13 @@ TEST(GifWriter, RoundTripsAtEveryDepth) {
       EXPECT_EQ(argb, colours(p, 6)) << bits;
       delete[] p;
 
-      // The median cut finds both colours, white rounded down to 248.
+      // Without a palette both colours are kept.
       Prodbuffer cut;
       stdmakeGif(nullptr, &cut, px.data(), 3, 2, bits, interlace, nullptr);
       std::string cutfile(cut.getstart(), cut.getsize());
       p = composed(cutfile, &w, &h);
       ASSERT_NE(nullptr, p) << bits;
-      std::vector<uint32_t> expect = argb;
-      for (uint32_t& c : expect) c = c ? 0xF8F8F8 : 0;
-      EXPECT_EQ(expect, colours(p, 6)) << bits;
+      EXPECT_EQ(argb, colours(p, 6)) << bits;
       delete[] p;
     }
   }
@@ -237,6 +275,63 @@ TEST(GifWriter, RoundTripsAtEveryDepth) {
   stdmakeGif(nullptr, &none, px.data(), 0, 2, 1, 0, nullptr);
   stdmakeGif(nullptr, &none, px.data(), 70000, 1, 1, 0, nullptr);
   EXPECT_EQ(0, none.getsize()) << "bad depth, no pixels, too wide";
+}
+
+// Writes the pixels with the median cut and reads them back.
+std::vector<uint32_t> throughGif(const std::vector<uint32_t>& argb, int width, int bits) {
+  std::string px = pixels(argb);
+  int height = static_cast<int>(argb.size()) / width;
+  Prodbuffer out;
+  stdmakeGif(nullptr, &out, px.data(), width, height, bits, 0, nullptr);
+  std::string file(out.getstart(), out.getsize());
+  int w = 0, h = 0;
+  char* p = composed(file, &w, &h);
+  EXPECT_NE(nullptr, p);
+  if (!p) return {};
+  EXPECT_EQ(width, w);
+  EXPECT_EQ(height, h);
+  std::vector<uint32_t> back = colours(p, argb.size());
+  delete[] p;
+  return back;
+}
+
+TEST(GifWriter, ColoursThatFitComeBackExactly) {
+  std::vector<uint32_t> greys, spread;  // 256 each; greys share 5-bit cells by eight
+  for (uint32_t i = 0; i < 256; i++) {
+    greys.push_back(i * 0x010101);
+    spread.push_back((i * 0x9E3779) & 0xFFFFFF);
+  }
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> argb;
+    int width, bits;
+  } cases[] = {
+      {"four in 256", {0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFF0000, 0xFFFFFF}, 3, 8},
+      {"four in 4", {0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFF0000, 0xFFFFFF}, 2, 2},
+      {"two in one cell in 2", {0x070707, 0x000000, 0x000000, 0x070707}, 2, 1},
+      {"one in 16", std::vector<uint32_t>(6, 0x0D4DC7), 3, 4},
+      {"256 greys", greys, 16, 8},
+      {"256 spread", spread, 32, 8},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.argb, throughGif(c.argb, c.width, c.bits)) << c.name;
+}
+
+TEST(GifWriter, MedianCutKeepsTheMeanColour) {
+  const int width = 64, height = 48;
+  std::vector<uint32_t> gradient;
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++)
+      gradient.push_back(static_cast<uint32_t>(x * 4 + 3) << 16 | (y * 5 + 7) << 8 | ((x + y) * 2 + 5));
+  for (int bits : {8, 4, 1}) {
+    std::vector<uint32_t> back = throughGif(gradient, width, bits);
+    ASSERT_EQ(gradient.size(), back.size());
+    for (int shift : {16, 8, 0}) {
+      double diff = 0;
+      for (size_t i = 0; i < back.size(); i++)
+        diff += static_cast<int>((back[i] >> shift) & 255) - static_cast<int>((gradient[i] >> shift) & 255);
+      EXPECT_LE(std::abs(diff / back.size()), 1.0) << bits << " bits, channel at bit " << shift;
+    }
+  }
 }
 
 // Frame 2 has a graphics control extension with transparency; frame 3 has
