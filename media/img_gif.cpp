@@ -6,6 +6,7 @@
 // global map has background colour 0.
 #include <gif_lib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -118,7 +119,8 @@ const GifColorType& entry(const ColorMapObject* map, int index) {
   return index < map->ColorCount ? map->Colors[index] : BLACK;
 }
 
-GifFileType* opengif(GifSrc* src, const char* data, int length) {
+// *toolarge, when given, tells whether a screen past the limits was refused.
+GifFileType* opengif(GifSrc* src, const char* data, int length, bool* toolarge = nullptr) {
   if (!data || length <= 0) return nullptr;
   src->data = reinterpret_cast<const unsigned char*>(data);
   src->length = static_cast<size_t>(length);
@@ -127,6 +129,7 @@ GifFileType* opengif(GifSrc* src, const char* data, int length) {
   GifFileType* gif = DGifOpen(src, NydGifReadFunc, &error);
   if (gif && !imgsizeok(gif->SWidth, gif->SHeight)) {
     DGifCloseFile(gif, &error);
+    if (toolarge) *toolarge = true;
     return nullptr;
   }
   return gif;
@@ -141,14 +144,19 @@ T releaseGif(unsigned char* lines, GifFileType* gif, T result) {
   return result;
 }
 
+// What framepixels answers for a file refused.
+const int64_t GIF_DAMAGED = -1;
+const int64_t GIF_TOOLARGE = -2;
+
 // The pixels of all the images of a file, counted without decoding them:
-// their compressed blocks are only stepped over. -1 when the file is damaged,
-// an image lies outside the screen or cannot have its data, or the count
-// passes IMG_MAXPIXELS.
+// their compressed blocks are only stepped over. GIF_DAMAGED when the file
+// is damaged or an image lies outside the screen or cannot have its data;
+// GIF_TOOLARGE when the screen, or the count, passes IMG_MAXPIXELS.
 int64_t framepixels(const char* data, int length) {
   GifSrc src;
-  GifFileType* gif = opengif(&src, data, length);
-  if (!gif) return -1;
+  bool toolarge = false;
+  GifFileType* gif = opengif(&src, data, length, &toolarge);
+  if (!gif) return toolarge ? GIF_TOOLARGE : GIF_DAMAGED;
   int64_t total = 0;
   for (;;) {
     GifRecordType type;
@@ -156,7 +164,7 @@ int64_t framepixels(const char* data, int length) {
     if (type == IMAGE_DESC_RECORD_TYPE) {
       if (DGifGetImageDesc(gif) == GIF_ERROR || !fits(gif) || !datafor(src, gif->Image)) break;
       total += static_cast<int64_t>(gif->Image.Width) * gif->Image.Height;
-      if (total > IMG_MAXPIXELS) break;
+      if (total > IMG_MAXPIXELS) return releaseGif<int64_t>(nullptr, gif, GIF_TOOLARGE);
       int codesize;
       GifByteType* block;
       if (DGifGetCode(gif, &codesize, &block) == GIF_ERROR) break;
@@ -170,7 +178,7 @@ int64_t framepixels(const char* data, int length) {
       return releaseGif<int64_t>(nullptr, gif, total);
     }
   }
-  return releaseGif<int64_t>(nullptr, gif, -1);
+  return releaseGif<int64_t>(nullptr, gif, GIF_DAMAGED);
 }
 
 GifPict* releaseGifAnimated(unsigned char* line, GifFileType* gif, GifPict* pict, GifPict* result) {
@@ -276,10 +284,19 @@ int storeGifLine(unsigned char* line, GifFileType* gif, GifImage* image, int wid
   return 0;
 }
 
-GifPict* stdloadGifAnimated(Memory*, const char* data, int length) {
+GifPict* stdloadGifAnimated(Memory* m, const char* data, int length) {
   // The frames together keep within the limit of one image: a first pass
   // counts them, so that nothing is allocated for an animation refused.
-  if (framepixels(data, length) < 0) return nullptr;
+  // A valid file refused for its size says so: nothing else would tell it
+  // from a damaged one.
+  int64_t total = framepixels(data, length);
+  if (total == GIF_TOOLARGE) {
+    char line[128];
+    snprintf(line, sizeof line, "GIF : more than %d pixels (the screen, or the frames together) refused\n",
+             static_cast<int>(IMG_MAXPIXELS));
+    imgwarning(m, line);
+  }
+  if (total < 0) return nullptr;
   GifSrc src;
   GifFileType* gif = opengif(&src, data, length);
   if (!gif) return nullptr;
@@ -295,7 +312,7 @@ GifPict* stdloadGifAnimated(Memory*, const char* data, int length) {
   GifPict* pict = new GifPict(gif->SWidth, gif->SHeight, background);
   GifImage* last = nullptr;
   int transparent = -1, delay = -1, disposal = -1;
-  int64_t total = 0;  // pixels of the frames so far
+  total = 0;  // pixels of the frames so far
   for (;;) {
     GifRecordType type;
     if (DGifGetRecordType(gif, &type) == GIF_ERROR) return releaseGifAnimated(line, gif, pict, nullptr);

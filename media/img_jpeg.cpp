@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include <jerror.h>
+
 #include "imgcodecs.h"
 #include "img_jpegio.h"
 #include "prodbuffer.h"
@@ -57,28 +59,22 @@ char* stdloadJpg(Memory* m, const char* data, int length, int* width, int* heigh
   cinfo.mem->max_memory_to_use = JPG_MAXMEMORY;
   nydjpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data), data && length > 0 ? length : 0);
   jpeg_read_header(&cinfo, TRUE);
+  // Every refusal from here on leaves through the error exit too, so that a
+  // JPEG read as nil always says so, whatever the reason.
   // Always three bytes a pixel: greyscale is widened to RGB; CMYK and the
   // like are refused.
   J_COLOR_SPACE space = cinfo.jpeg_color_space;
-  if (space != JCS_GRAYSCALE && space != JCS_YCbCr && space != JCS_RGB) {
-    jpeg_destroy_decompress(&cinfo);
-    return nullptr;
-  }
+  if (space != JCS_GRAYSCALE && space != JCS_YCbCr && space != JCS_RGB) ERREXIT(&cinfo, JERR_CONVERSION_NOTIMPL);
   cinfo.out_color_space = JCS_RGB;
   jpeg_calc_output_dimensions(&cinfo);
-  if (cinfo.output_components != 3 || !imgsizeok(cinfo.output_width, cinfo.output_height) ||
-      !plausible(cinfo, length)) {
-    jpeg_destroy_decompress(&cinfo);
-    return nullptr;
-  }
+  if (cinfo.output_components != 3) ERREXIT(&cinfo, JERR_CONVERSION_NOTIMPL);
+  if (!imgsizeok(cinfo.output_width, cinfo.output_height) || !plausible(cinfo, length))
+    ERREXIT(&cinfo, JERR_IMAGE_TOO_BIG);
   jpeg_start_decompress(&cinfo);
   int w = static_cast<int>(cinfo.output_width);
   int h = static_cast<int>(cinfo.output_height);
   pixels = new (std::nothrow) unsigned char[static_cast<size_t>(w) * h * 4 + 1];
-  if (!pixels) {
-    jpeg_destroy_decompress(&cinfo);
-    return nullptr;
-  }
+  if (!pixels) ERREXIT(&cinfo, JERR_OUT_OF_MEMORY);
   JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                               cinfo.output_width * cinfo.output_components, 1);
   while (cinfo.output_scanline < cinfo.output_height) {
@@ -86,13 +82,9 @@ char* stdloadJpg(Memory* m, const char* data, int length, int* width, int* heigh
     if (jpeg_read_scanlines(&cinfo, row, 1) != 1) break;
     convert24to32(out, row[0], w);
   }
-  if (cinfo.output_scanline < cinfo.output_height) {
-    // The source always delivers data, so this is not expected: refuse
-    // rather than give rows never written.
-    jpeg_destroy_decompress(&cinfo);
-    delete[] pixels;
-    return nullptr;
-  }
+  // The source always delivers data, so this is not expected: refuse rather
+  // than give rows never written.
+  if (cinfo.output_scanline < cinfo.output_height) ERREXIT(&cinfo, JERR_INPUT_EOF);
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   *width = w;

@@ -5,8 +5,7 @@
 
 #include <cstring>
 
-#include "memory.h"
-#include "terminal.h"
+#include "imgcodecs.h"
 
 namespace {
 
@@ -88,10 +87,7 @@ void term_destination(j_compress_ptr cinfo) {
 
 void jpg_error_exit(j_common_ptr cinfo) {
   NydJpgError* err = reinterpret_cast<NydJpgError*>(cinfo->err);
-  if (err->m && err->m->term)
-    err->m->term->printf(2, "jpg_error_exit\n");
-  else
-    fputs("jpg_error_exit\n", stderr);
+  imgwarning(err->m, "jpg_error_exit\n");
   longjmp(err->back, 1);
 }
 

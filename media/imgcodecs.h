@@ -26,6 +26,9 @@ const int64_t IMG_MAXSIDE = int64_t{1} << 20;
 // True when a width x height image has no negative side and keeps within the
 // limits above.
 bool imgsizeok(int64_t width, int64_t height);
+// Writes a line (newline included) as a warning of m's terminal (mask 2), or
+// on standard error when m is null.
+void imgwarning(Memory* m, const char* line);
 
 // BMP (uncompressed 1, 8, 24 and 32 bits): a new buffer (delete[]) or null.
 char* stdloadBmp(const char* data, int length, int* width, int* height, Memory* m);
@@ -70,7 +73,8 @@ class GifPict {
 
 // Every image painted in order on one screen-sized canvas (delete[]).
 char* stdloadGif(Memory* m, const char* data, int length, int* width, int* height);
-// The images kept apart; null on failure.
+// The images kept apart; null on failure. A screen or frames together past
+// IMG_MAXPIXELS are refused with a warning (imgwarning).
 GifPict* stdloadGifAnimated(Memory* m, const char* data, int length);
 // Appends a GIF of one image to out. bits is 1..8; palette, when not null,
 // holds 2^bits entries R, G, B; else the colours are chosen by median cut.
@@ -92,8 +96,9 @@ int ProjectColor(int r, int g, int b, int colors, const GifColorType* map);
 
 // JPEG over libjpeg (version-62 interface).
 // A new buffer (delete[]) or null; RGB and greyscale images are read, alpha
-// 255. Errors write "jpg_error_exit" as a warning of m's terminal (standard
-// error when m is null).
+// 255. Every null answer (an error, or an image refused: CMYK, too large)
+// writes "jpg_error_exit" as a warning of m's terminal (standard error when
+// m is null).
 char* stdloadJpg(Memory* m, const char* data, int length, int* width, int* height);
 // Replaces out's content with a JPEG of the pixels; out is empty on failure,
 // reported as by stdloadJpg.

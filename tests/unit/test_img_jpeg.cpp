@@ -173,8 +173,11 @@ TEST(Jpeg, GreyscaleIsWidenedAndCmykRefused) {
     EXPECT_EQ(0xFFu, v >> 24);
   }
   delete[] p;
+  // Refused as every other JPEG that gives no image: with the warning.
   std::string cmyk = joined(makejpeg(5, 3, 4, JCS_CMYK, 0));
+  testing::internal::CaptureStderr();
   EXPECT_EQ(nullptr, decode(cmyk, &w, &h));
+  EXPECT_EQ("jpg_error_exit\n", testing::internal::GetCapturedStderr());
 }
 
 TEST(Jpeg, SampleFile) {

@@ -204,6 +204,31 @@ TEST(ImageLimits, GifDeclaredSizes) {
   delete a;
 }
 
+const std::string GIFTOOLARGE = "GIF : more than 134217728 pixels (the screen, or the frames together) refused\n";
+
+// The animation reader tells a file refused for its size from a damaged one:
+// only the first has the warning.
+TEST(ImageLimits, GifRefusedForItsSizeSaysSo) {
+  const struct {
+    const char* name;
+    std::string file;
+    std::string warning;
+  } cases[] = {
+      {"screen of 23170 x 23170", gifscreen(23170, 23170) + ";", GIFTOOLARGE},
+      {"4000 x 4000 in one byte", gifscreen(4000, 4000) + gifimage(4000, 4000, std::string("\x02\x01\x44\x00", 4)) + ";",
+       ""},
+      {"no trailer", gifscreen(3, 2) + gifimage(1, 1, ONEPIXEL), ""},
+      {"image outside the screen", gifscreen(3, 2) + gifimage(4, 1, ONEPIXEL) + ";", ""},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    GifPict* a = stdloadGifAnimated(nullptr, c.file.data(), static_cast<int>(c.file.size()));
+    EXPECT_EQ(c.warning, testing::internal::GetCapturedStderr()) << c.name;
+    EXPECT_EQ(nullptr, a) << c.name;
+    delete a;
+  }
+}
+
 // Frames of 2048 x 2048, each with enough bytes of data to be plausible:
 // 32 of them reach the limit, 33 pass it, and the animation is refused
 // before any frame is decoded.
@@ -216,11 +241,13 @@ TEST(ImageLimits, GifFramesShareOneBudget) {
   std::string f = gifscreen(side, side);
   for (int i = 0; i < 33; i++) f += gifimage(side, side, blocks);
   f += ";";
+  testing::internal::CaptureStderr();
   refusedcheaply("33 frames of 2048 x 2048", [&] {
     GifPict* a = stdloadGifAnimated(nullptr, f.data(), static_cast<int>(f.size()));
     delete a;
     return a != nullptr;
   });
+  EXPECT_EQ(GIFTOOLARGE, testing::internal::GetCapturedStderr());
   // Many small frames are fine.
   std::string many = gifscreen(2, 2);
   for (int i = 0; i < 300; i++) many += gifimage(1, 1, ONEPIXEL);
@@ -270,7 +297,9 @@ TEST(ImageLimits, JpegDeclaredSizes) {
   } cases[] = {{"23000 x 23000", 23000, 23000}, {"10000 x 10000", 10000, 10000}, {"2000 x 1000", 2000, 1000}};
   for (const auto& c : cases) {
     std::string f = jpegsized(c.w, c.h, std::string::npos);
+    testing::internal::CaptureStderr();
     refusedcheaply(c.name, [&] { return loadjpg(f); });
+    EXPECT_EQ("jpg_error_exit\n", testing::internal::GetCapturedStderr()) << c.name;
   }
   // A file cut in its data still gives the whole image when what is left can
   // hold it: 80 x 80 is 100 blocks, 13 bytes.
