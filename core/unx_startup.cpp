@@ -1,5 +1,5 @@
-// The Unix start-up: directories from the process and NYD_HOME, the
-// argument vector, and the event loop's pass.
+// The Unix start-up: directories from the process and NYD_HOME, the trace
+// setting from NYD_TRACE, the argument vector, and the event loop's pass.
 #include "unx_startup.h"
 
 #include <unistd.h>
@@ -105,7 +105,7 @@ Memory* StartNydel(uintptr_t handle, int argc, char** argv) {
   std::string startdir = currentDir();
   std::string root = restoreDir(argc > 0 ? argv[0] : nullptr);
   ArgVector args{argc, argv, &startdir};
-  return StartMachine(handle, root, startdir, pushargvector, &args);
+  return StartMachine(handle, root, startdir, pushargvector, &args, startmask(getenv("NYD_TRACE")));
 }
 
 int RunNydel(Memory* m) {

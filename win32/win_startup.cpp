@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -115,7 +116,7 @@ Memory* StartNydel(uintptr_t instance, const char* cmdline) {
   std::string startdir = currentDir();
   std::string root = restoreDir();
   CmdLine c{cmdline, &startdir};
-  return StartMachine(instance, root, startdir, pushcmdline, &c);
+  return StartMachine(instance, root, startdir, pushcmdline, &c, startmask(getenv("NYD_TRACE")));
 }
 
 int InitInstance(const char* cmdline, uintptr_t instance, Memory** out) {

@@ -9,6 +9,7 @@ Expectations are comments in the test itself:
   // expect-status: N      the exit status (0 by default; "any" for none in
                            particular)
   // args: A B C           command-line arguments after the program name
+  // env: NAME=VALUE       set in the VM's environment (one per line)
   // timeout: SECONDS      the time limit (20 by default)
   // limit-as: MIB         the VM's address space is limited to MIB mebibytes
                            (not under the sanitizers, whose shadow memory
@@ -128,11 +129,11 @@ def main():
             return SKIPPED
     want_out, want_err, status, args, timeout, peerspec, limit = [], [], 0, [], 20.0, None, None
     reject_err = []
-    dlls, overrides = [], []
+    dlls, overrides, setenv = [], [], {}
     ports = free_ports(3)
     text = substitute(text, ports)
     odbc = False
-    for m in re.finditer(r"//\s*(expect|expect-stderr|reject-stderr|expect-status|args|timeout|peer|limit-as|odbc|wine-dll|wine-overrides):[ ]?(.*)$",
+    for m in re.finditer(r"//\s*(expect|expect-stderr|reject-stderr|expect-status|args|env|timeout|peer|limit-as|odbc|wine-dll|wine-overrides):[ ]?(.*)$",
                          text, re.M):
         key, val = m.group(1), m.group(2)
         if key == "expect":
@@ -145,6 +146,9 @@ def main():
             status = None if val.strip() == "any" else int(val)
         elif key == "args":
             args = val.split()
+        elif key == "env":
+            name, _, value = val.strip().partition("=")
+            setenv[name] = value
         elif key == "timeout":
             timeout = float(val)
         elif key == "peer":
@@ -167,6 +171,8 @@ def main():
     try:
         shutil.copy(test, os.path.join(root, "boot.nyd"))
         env = dict(os.environ, NYD_HOME=root)
+        env.pop("NYD_TRACE", None)  # the traces are the test's choice
+        env.update(setenv)
         if odbc:
             error = odbc_config(root, env)
             if error:
