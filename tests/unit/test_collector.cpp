@@ -166,7 +166,8 @@ TEST_F(CollectorTest, StatisticsLineIsATrace) {
     m->fullGC();
     std::string out = testing::internal::GetCapturedStderr();
     term->setmask(0);
-    EXPECT_EQ(c.printed ? 0u : std::string::npos, out.rfind("#GC : (", 0)) << c.mask << ": " << out;
+    // nydwin's full collections announce themselves first, also a trace.
+    EXPECT_EQ(c.printed, out.find("#GC : (") != std::string::npos) << c.mask << ": " << out;
   }
 }
 
@@ -188,7 +189,7 @@ TEST_F(CollectorTest, StatisticsLineUnits) {
     m->fullGC();
     std::string out = testing::internal::GetCapturedStderr();
     term->setmask(0);
-    EXPECT_EQ(0u, out.rfind("#GC : (", 0)) << out;
+    EXPECT_NE(std::string::npos, out.find("#GC : (")) << out;
     EXPECT_NE(std::string::npos, out.find(c.unit)) << out;
     EXPECT_NE(std::string::npos, out.find(" 100%\n")) << out;
     m->drop(1);
