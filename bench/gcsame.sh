@@ -3,9 +3,10 @@
 # whole-program benchmark and every tests/lang program (but those that need
 # a peer), prints one line: the collector hash and step count that a nydcon
 # built with -DNYD_GC_HASH=ON prints at exit, checksums of its standard
-# output and of its standard error (which holds every "#GC" line), and its
-# exit status. Two builds that print the same table stepped the collector
-# at the same instructions, from the same states, over the same heap.
+# output and of its standard error (which holds every "#GC" line: the
+# traces are on), and its exit status. Two builds that print the same
+# table stepped the collector at the same instructions, from the same
+# states, over the same heap.
 # Usage: bench/gcsame.sh path/to/nydcon > table
 #        bench/gcsame.sh before/nydcon after/nydcon   (the lines that differ;
 #        status 1 when any does)
@@ -30,7 +31,7 @@ run() {  # name, source, args...
   mkdir -p "$dir"
   cp "$src" "$dir/boot.nyd"
   set +e
-  (cd "$dir" && NYD_HOME="$dir" timeout 120 "$NYD" "$@" >"$WORK/out" 2>"$WORK/err")
+  (cd "$dir" && NYD_HOME="$dir" NYD_TRACE=1 timeout 120 "$NYD" "$@" >"$WORK/out" 2>"$WORK/err")
   status=$?
   set -e
   hash=$(grep '^#GCHASH ' "$WORK/err" | tail -n 1 | cut -d' ' -f2,3)

@@ -79,12 +79,13 @@ void Memory::endcycle() {
   lastliveext = extbytes >> 2;
   arena.tidy(static_cast<uint64_t>(gclive));
   if (!quietgc) {
-    // The share is computed in single precision and truncated.
+    // One line per cycle: a trace. The share is computed in single
+    // precision and truncated.
     int share = size ? static_cast<int>(static_cast<float>(gclive) / static_cast<float>(size) * 100.0f) : 0;
     if (size > GC_THRESHOLD_WORDS - 1)
-      term->printf(1, "#GC : (%d/%d->%d) %dM %d%c\n", gcfreed, gcswept, pace, size >> 18, share, '%');
+      term->printf(TERM_TRACES, "#GC : (%d/%d->%d) %dM %d%c\n", gcfreed, gcswept, pace, size >> 18, share, '%');
     else
-      term->printf(1, "#GC : (%d/%d->%d) %dk %d%c\n", gcfreed, gcswept, pace, size >> 8, share, '%');
+      term->printf(TERM_TRACES, "#GC : (%d/%d->%d) %dk %d%c\n", gcfreed, gcswept, pace, size >> 8, share, '%');
   }
   gccount++;
   gcphase = 0;

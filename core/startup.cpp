@@ -67,10 +67,16 @@ static void launch(Memory* m, Terminal* term, PUSHARGS pushargs, void* args) {
   }
 }
 
+int startmask(const char* tracesetting) {
+  bool traces = tracesetting && *tracesetting && strcmp(tracesetting, "0") != 0;
+  return traces ? -1 : TERM_STARTMASK;
+}
+
 Memory* StartMachine(uintptr_t instance, const std::string& root, const std::string& startdir,
-                     const char* stacksetting, PUSHARGS pushargs, void* args) {
+                     const char* stacksetting, PUSHARGS pushargs, void* args, int mask) {
   FileSystem* fs = new FileSystem(root.c_str(), startdir.c_str());
   Terminal* term = new Terminal(instance);
+  term->setmask(mask);
   term->createlogfile(fs);
   Memory* m = new Memory(term, fs);
   m->stack.bound = Stack::boundwords(stacksetting);

@@ -4,7 +4,9 @@
 //   16 the program's own output.
 // Bit 16 alone chooses the way out: standard output and the user log with
 // it, standard error and the system log without it. At start both logs are
-// one File on "log.txt"; the terminal owns its log Files.
+// one File on "log.txt"; the terminal owns its log Files. Traces come per
+// object, per connection or per collection cycle: they are off until the
+// program (setlogmask) or the user (NYD_TRACE at start-up) asks for them.
 #ifndef NYD_TERMINAL_H
 #define NYD_TERMINAL_H
 
@@ -16,16 +18,20 @@ class FileSystem;
 class Memory;
 struct TermWindow;
 
+// The trace bit, and the mask a terminal starts with: everything else.
+constexpr int TERM_TRACES = 4;
+constexpr int TERM_STARTMASK = ~TERM_TRACES;
+
 class Terminal {
  public:
-  char* fmtbuf;             // printf's buffer (new[])
-  size_t fmtsize = 64;      // doubled until a message fits
-  int echoon = 1;           // 0 silences everything, logs included
-  int mask = -1;            // printf drops messages sharing no bit with it
-  File* syslog = nullptr;   // null: no system log
-  File* userlog = nullptr;  // null: no user log; may be the system log
-  Memory* m = nullptr;      // set by start-up once the Memory exists
-  TermWindow* window;       // the host's screen (term_host.h); null on a console
+  char* fmtbuf;               // printf's buffer (new[])
+  size_t fmtsize = 64;        // doubled until a message fits
+  int echoon = 1;             // 0 silences everything, logs included
+  int mask = TERM_STARTMASK;  // printf drops messages sharing no bit with it
+  File* syslog = nullptr;     // null: no system log
+  File* userlog = nullptr;    // null: no user log; may be the system log
+  Memory* m = nullptr;        // set by start-up once the Memory exists
+  TermWindow* window;         // the host's screen (term_host.h); null on a console
 
   // The instance handle of the Windows build, which opens its window.
   explicit Terminal(uintptr_t instance);

@@ -27,9 +27,13 @@ int Unxhook::fd_create(int fd, void* user, FDCALLBACK callback, int flags) {
   if (fd <= 0) return -1;
   int i = fd_find(0);
   if (i < 0) {
-    if (nfds >= fdcapacity) return -1;
+    if (nfds >= fdcapacity) {
+      fd_full();
+      return -1;
+    }
     i = nfds++;
   }
+  if (++fdused >= fdcapacity) fd_full();
   FdEntry& e = fds[i];
   e.fd = fd;
   e.flags = flags;
@@ -54,7 +58,20 @@ int Unxhook::fd_delete(int fd) {
   fds[i].fd = 0;
   fds[i].passfd = 0;
   while (nfds > 0 && fds[nfds - 1].fd == 0) nfds--;
+  fdused--;
+  if (fdused <= fdcapacity - fdcapacity / 4) fullsaid = false;
   return 0;
+}
+
+// Past the limit each descriptor is refused: a socket closed at once or a
+// device left unwatched, which nothing else would tell. A server at the
+// limit meets it at every new connection, so one warning stands for a
+// whole filling: only a table that has emptied by a quarter warns again.
+void Unxhook::fd_full() {
+  if (fullsaid) return;
+  fullsaid = true;
+  if (m && m->term)
+    m->term->printf(2, "Unxhook : descriptor table full (%d entries), new descriptors refused\n", fdcapacity);
 }
 
 // ---- timers ----

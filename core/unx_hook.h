@@ -45,6 +45,8 @@ class Unxhook {
   FdEntry* fds;
   int nfds = 0;  // one past the highest entry in use
   int fdcapacity = UNX_FDMAX;
+  int fdused = 0;         // entries in use
+  bool fullsaid = false;  // the full table was warned of; again once a quarter is free
   HostWaitFd* waits;  // the pass's wait, entry i's at index i
   TimerEntry* timers;
   int ntimers = 0;  // one past the highest timer in use
@@ -73,7 +75,8 @@ class Unxhook {
   void stop() {}
 
   // Descriptors: 0 or -1. Any descriptor above 0 can be waited on. A new
-  // entry is served from the next pass on.
+  // entry is served from the next pass on. A table that becomes full is
+  // warned of once (mask 2).
   int fd_create(int fd, void* user, FDCALLBACK callback, int flags);
   int fd_update(int fd, int flags);
   int fd_delete(int fd);
@@ -96,6 +99,7 @@ class Unxhook {
 
  private:
   int fd_find(int fd) const;
+  void fd_full();
   void fd_serve(int n);
 };
 

@@ -1,5 +1,6 @@
 // The Unix start-up: directories from the process and NYD_HOME, the stack
-// bound from NYD_STACK, the argument vector, and the event loop's pass.
+// bound from NYD_STACK, the trace setting from NYD_TRACE, the argument
+// vector, and the event loop's pass.
 #include "unx_startup.h"
 
 #include <unistd.h>
@@ -105,7 +106,8 @@ Memory* StartNydel(uintptr_t handle, int argc, char** argv) {
   std::string startdir = currentDir();
   std::string root = restoreDir(argc > 0 ? argv[0] : nullptr);
   ArgVector args{argc, argv, &startdir};
-  return StartMachine(handle, root, startdir, getenv("NYD_STACK"), pushargvector, &args);
+  return StartMachine(handle, root, startdir, getenv("NYD_STACK"), pushargvector, &args,
+                      startmask(getenv("NYD_TRACE")));
 }
 
 int RunNydel(Memory* m) {

@@ -116,7 +116,8 @@ Memory* StartNydel(uintptr_t instance, const char* cmdline) {
   std::string startdir = currentDir();
   std::string root = restoreDir();
   CmdLine c{cmdline, &startdir};
-  return StartMachine(instance, root, startdir, getenv("NYD_STACK"), pushcmdline, &c);
+  return StartMachine(instance, root, startdir, getenv("NYD_STACK"), pushcmdline, &c,
+                      startmask(getenv("NYD_TRACE")));
 }
 
 int InitInstance(const char* cmdline, uintptr_t instance, Memory** out) {

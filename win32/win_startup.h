@@ -1,7 +1,7 @@
 // The Windows start-up: the start directory, the root directory (the
-// executable's own), the stack bound from NYD_STACK, and the argument list
-// cut from the single command line, every word made a long full path when
-// it names a file.
+// executable's own), the stack bound from NYD_STACK, the trace setting
+// from NYD_TRACE, and the argument list cut from the single command line,
+// every word made a long full path when it names a file.
 #ifndef NYD_WIN_STARTUP_H
 #define NYD_WIN_STARTUP_H
 

@@ -129,8 +129,7 @@ def main():
             return SKIPPED
     want_out, want_err, status, args, timeout, peerspec, limit = [], [], 0, [], 20.0, None, None
     reject_err = []
-    dlls, overrides = [], []
-    setenv = {}
+    dlls, overrides, setenv = [], [], {}
     ports = free_ports(3)
     text = substitute(text, ports)
     odbc = False
@@ -172,6 +171,7 @@ def main():
     try:
         shutil.copy(test, os.path.join(root, "boot.nyd"))
         env = dict(os.environ, NYD_HOME=root)
+        env.pop("NYD_TRACE", None)  # the traces are the test's choice
         env.update(setenv)
         if odbc:
             error = odbc_config(root, env)

@@ -76,7 +76,8 @@ TEST_F(BitmapNatives, RegistersTypesConstantsAndNatives) {
   }
 }
 
-// Text without the lines of the hosts whose full collections announce
+// Text without the collector's own traces: the statistics line of every
+// cycle, and the lines of the hosts whose full collections announce
 // themselves (nydwin's).
 std::string withoutfullgc(const std::string& text) {
   std::string kept;
@@ -84,7 +85,8 @@ std::string withoutfullgc(const std::string& text) {
   while (at < text.size()) {
     size_t end = text.find('\n', at);
     end = end == std::string::npos ? text.size() : end + 1;
-    if (text.compare(at, end - at, "## fullGC\n") != 0) kept += text.substr(at, end - at);
+    if (text.compare(at, end - at, "## fullGC\n") != 0 && text.compare(at, 6, "#GC : ") != 0)
+      kept += text.substr(at, end - at);
     at = end;
   }
   return kept;

@@ -152,6 +152,25 @@ TEST_F(CollectorTest, StopRunsEveryForget) {
   EXPECT_EQ(0, m->getmemorytotal());
 }
 
+// The statistics line comes once per cycle: a trace, which the mask a
+// terminal starts with leaves out.
+TEST_F(CollectorTest, StatisticsLineIsATrace) {
+  if (m->stressmode()) GTEST_SKIP() << "stress collections print no statistics";
+  struct Case {
+    int mask;
+    bool printed;
+  } cases[] = {{TERM_STARTMASK, false}, {1, false}, {TERM_TRACES, true}, {-1, true}};
+  for (const Case& c : cases) {
+    term->setmask(c.mask);
+    testing::internal::CaptureStderr();
+    m->fullGC();
+    std::string out = testing::internal::GetCapturedStderr();
+    term->setmask(0);
+    // nydwin's full collections announce themselves first, also a trace.
+    EXPECT_EQ(c.printed, out.find("#GC : (") != std::string::npos) << c.mask << ": " << out;
+  }
+}
+
 // The statistics line switches from k to M at 262144 heap words.
 TEST_F(CollectorTest, StatisticsLineUnits) {
   if (m->stressmode()) GTEST_SKIP() << "stress collections print no statistics";
@@ -165,12 +184,12 @@ TEST_F(CollectorTest, StatisticsLineUnits) {
     ASSERT_GT(slots, 0);
     m->pushmalloc(slots, TYPE_BINARY);
     ASSERT_EQ(c.words, m->getmemorytotal());
-    term->setmask(1);
+    term->setmask(TERM_TRACES);
     testing::internal::CaptureStderr();
     m->fullGC();
     std::string out = testing::internal::GetCapturedStderr();
     term->setmask(0);
-    EXPECT_EQ(0u, out.rfind("#GC : (", 0)) << out;
+    EXPECT_NE(std::string::npos, out.find("#GC : (")) << out;
     EXPECT_NE(std::string::npos, out.find(c.unit)) << out;
     EXPECT_NE(std::string::npos, out.find(" 100%\n")) << out;
     m->drop(1);

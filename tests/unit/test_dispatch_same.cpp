@@ -71,7 +71,7 @@ class DispatchSame : public CompileTest {
 #endif
     EXPECT_EQ(0, m->push(INTTOVAL(n)));
     EXPECT_EQ(0, m->push(fn("run")));
-    std::string printed = messages(1, [&] { o.answer = in->go(); });
+    std::string printed = messages(1 | TERM_TRACES, [&] { o.answer = in->go(); });
     std::istringstream lines(printed);
     std::string line;
     while (std::getline(lines, line))

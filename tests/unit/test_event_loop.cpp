@@ -474,6 +474,41 @@ TEST(HostClock, CountsMillisecondsOfTheDay) {
   EXPECT_LT(d, 2000);
 }
 
+// ---- a full descriptor table ----
+
+using FullTable = HeapTest;
+
+// Past the limit every descriptor is refused, a server's new connections
+// closed at once: the filling is warned of once, naming the limit, and
+// again only after a quarter of the table has been freed.
+TEST_F(FullTable, IsWarnedOfOncePerFilling) {
+  Unxhook u;
+  ASSERT_EQ(0, u.start(m));
+  term->setmask(2);
+  const std::string warning = "Unxhook : descriptor table full (4096 entries), new descriptors refused\n";
+  auto take = [&u](int from, int to) {
+    for (int fd = from; fd <= to; fd++) ASSERT_EQ(0, u.fd_create(fd, nullptr, logfd, 0)) << fd;
+  };
+  testing::internal::CaptureStderr();
+  take(1, UNX_FDMAX - 1);
+  EXPECT_EQ("", testing::internal::GetCapturedStderr());
+
+  testing::internal::CaptureStderr();
+  take(UNX_FDMAX, UNX_FDMAX);
+  for (int i = 0; i < 20; i++) EXPECT_EQ(-1, u.fd_create(UNX_FDMAX + 1 + i, nullptr, logfd, 0));
+  // One entry freed and taken again: the same filling.
+  EXPECT_EQ(0, u.fd_delete(10));
+  take(10, 10);
+  EXPECT_EQ(-1, u.fd_create(UNX_FDMAX + 100, nullptr, logfd, 0));
+  EXPECT_EQ(warning, testing::internal::GetCapturedStderr());
+
+  testing::internal::CaptureStderr();
+  for (int fd = 1; fd <= UNX_FDMAX / 4; fd++) ASSERT_EQ(0, u.fd_delete(fd));
+  take(1, UNX_FDMAX / 4);
+  EXPECT_EQ(-1, u.fd_create(UNX_FDMAX + 100, nullptr, logfd, 0));
+  EXPECT_EQ(warning, testing::internal::GetCapturedStderr());
+}
+
 // ---- Winutil ----
 
 using WinutilStart = HeapTest;

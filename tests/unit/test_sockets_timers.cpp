@@ -169,14 +169,21 @@ TEST_F(SocketsTest, UnwatchableSocketsAreClosed) {
   uint32_t srv = server(I(1), &port);  // never called: the connection is dropped first
   int before = openfds();
   loop->fdcapacity = loop->nfds;  // table full
-  EXPECT_EQ(NIL, call("tcpserverCreate", {S("127.0.0.1:0"), NIL}));
-  EXPECT_EQ(NIL, call("tcpOpen", {S(std::to_string(port))}));
-  EXPECT_EQ(NIL, call("udpCreate", {NIL, NIL}));
-  int c = rawconnect(port);
-  passes(3);
-  char b;
-  EXPECT_EQ(0, recv(c, &b, 1, 0));
-  close(c);
+  std::string log = messages(2, [&] {
+    EXPECT_EQ(NIL, call("tcpserverCreate", {S("127.0.0.1:0"), NIL}));
+    EXPECT_EQ(NIL, call("tcpOpen", {S(std::to_string(port))}));
+    EXPECT_EQ(NIL, call("udpCreate", {NIL, NIL}));
+    for (int i = 0; i < 2; i++) {
+      int c = rawconnect(port);
+      passes(3);
+      char b;
+      EXPECT_EQ(0, recv(c, &b, 1, 0));
+      close(c);
+    }
+  });
+  // Told once, not at each refusal.
+  std::string full = "Unxhook : descriptor table full (" + std::to_string(loop->fdcapacity) + " entries)";
+  EXPECT_EQ(1u, count(log, full)) << log;
   EXPECT_EQ(before, openfds());
   EXPECT_EQ(0, m->stopped);
   EXPECT_NE(0, _tcpserverGetSocket(srv));

@@ -85,6 +85,15 @@ TEST(StartupRoot, RestoreDirChoices) {
   rmdir(dir.c_str());
 }
 
+// NYD_TRACE keeps the traces on when it is set to anything but "" or "0".
+TEST(StartupTraces, MaskFromTheSetting) {
+  struct Case {
+    const char* setting;
+    int mask;
+  } cases[] = {{nullptr, -5}, {"", -5}, {"0", -5}, {"1", -1}, {"yes", -1}, {"00", -1}, {" ", -1}};
+  for (const Case& c : cases) EXPECT_EQ(c.mask, startmask(c.setting)) << (c.setting ? c.setting : "(unset)");
+}
+
 using StartupStop = HeapTest;
 
 TEST_F(StartupStop, AbortPrintsTheEndLineOnce) {

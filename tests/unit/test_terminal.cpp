@@ -82,7 +82,7 @@ class TerminalTest : public ::testing::Test {
 
 TEST(TerminalStart, Defaults) {
   Terminal t(0);
-  EXPECT_EQ(t.getmask(), -1);
+  EXPECT_EQ(t.getmask(), -5);  // every bit but the traces'
   EXPECT_EQ(t.echoon, 1);
   EXPECT_EQ(t.fmtsize, 64u);
   EXPECT_EQ(t.syslog, nullptr);
@@ -91,9 +91,11 @@ TEST(TerminalStart, Defaults) {
   // Without logs the console still gets everything.
   Console c = capture([&] {
     t.printf(1, "sys %d\n", 1);
+    t.printf(4, "Forget bignum %d\n", 7);
+    t.printf(2 | 4, "warning %d\n", 2);
     t.printf(16, "user %s\n", "x");
   });
-  EXPECT_EQ(c.err, "sys 1\n");
+  EXPECT_EQ(c.err, "sys 1\nwarning 2\n");
   EXPECT_EQ(c.out, "user x\n");
   // The window operations exist and do nothing.
   t.colorchg();
@@ -109,6 +111,7 @@ TEST_F(TerminalTest, MaskBitSixteenChoosesStreamAndLog) {
     int mask;
     bool user;
   } cases[] = {{1, false}, {2, false}, {4, false}, {8, false}, {16, true}, {1 | 16, true}, {8 | 4, false}};
+  term.setmask(-1);
   for (const Case& c : cases) {
     File* sys = new File(&fs);
     File* user = new File(&fs);
