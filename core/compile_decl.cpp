@@ -116,6 +116,7 @@ int Compiler::parsefile(int flag) {
       if (!token || !islabel(token)) return expected(decl->namekind, token);
       NYD_TRY(m->pushstring(token));
       int nameindex = stackindex();
+      typenodes = 0;  // the type-size bound holds for each declaration
       int k = (this->*decl->parse)();
       if (k) {
         m->term->printf(8, "Compiler : error compiling %s '%s'\n", decl->what, stackstring(this, nameindex));

@@ -100,14 +100,15 @@ constexpr int TYPE_MAXDEPTH = 256;
 // the compiler's own nesting (COMPILE_MAXDEPTH, about 1.7 MiB there).
 constexpr int TYPE_MAXNEST = 4096;
 
-// One compilation may make at most this many type nodes; past it the
-// compilation fails with -7 ("Compiler : type too large"). Each declaration
-// may pair two instances of the type of the one before (f1 x = [(f0 x)
-// (f0 x)], f2 the same of f1, ...), so a few hundred bytes of text can ask
-// for a type that doubles at every line, which the depth bound does not
-// stop. The project's programs make under 1,000 nodes in one compilation,
-// its compiler tests of very wide source about 30,000; a million nodes is
-// some 30 MB of heap.
+// One top-level declaration may make at most this many type nodes; past it
+// the compilation fails with -7 ("Compiler : type too large"). Each
+// declaration may pair two instances of the type of the one before (f1 x =
+// [(f0 x) (f0 x)], f2 the same of f1, ...), so a few hundred bytes of text
+// can ask for a type that doubles at every line, which the depth bound does
+// not stop. The count starts again at each declaration, so that a long
+// program is bounded by memory only: the project's declarations make under
+// 1,000 nodes, its compiler tests of very wide source about 30,000; a
+// million nodes is some 30 MB of heap.
 constexpr int TYPE_MAXNODES = 1000000;
 
 // Natives tables: values[i] is a function address for a function entry
@@ -188,12 +189,12 @@ class Compiler {
   void recresetcopy(uint32_t node);
   int recgoweak(uint32_t node);  // 0, or -7 for a type too deep
   int typenest = 0;              // levels of the type walk under way
-  // Type nodes made by the compilation under way, and the most it may make
+  // Type nodes made by the declaration under way, and the most it may make
   // (0 when no compilation is under way: the types of natives and the
   // run-time copies of compiled types are not counted).
   int typenodes = 0;
   int typenodelimit = 0;
-  int typenodemax = TYPE_MAXNODES;  // the limit of each compilation
+  int typenodemax = TYPE_MAXNODES;  // the limit of each declaration
 
   // ---- type text (typeparse.cpp) ----
   int parsegraph(Parser* p, uint32_t package, int noparam, int depth, int labels, int inargs, int* rec);
