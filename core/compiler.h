@@ -29,6 +29,11 @@ constexpr int PACK_PARENT = 2;
 constexpr int PACK_LENGTH = 3;
 constexpr int PACK_SYSTEMBITS = 8;
 constexpr int PACK_FILEBITS = 4;
+// A compiled package doubles its buckets whenever it holds more than
+// PACK_LOAD references a bucket, up to 2^PACK_MAXBITS buckets, so that a
+// lookup walks a short bucket however long the source.
+constexpr int PACK_LOAD = 2;
+constexpr int PACK_MAXBITS = 20;
 
 // Reference: one declared name.
 constexpr int REF_NAME = 0;     // string; nil for a type
@@ -125,6 +130,7 @@ class Compiler {
   Prodbuffer* brk;               // message lines
   Parser* parser = nullptr;      // lexer of the current compilation
   uint32_t newpackage = 0;       // current package (block address)
+  int newrefs = 0;               // references entered into it
   uint32_t newref = 0;           // current reference (block address)
   int globals = 0;               // stack index of the global labels' head
   int locals = 0;                // stack index of the local labels' head
@@ -144,8 +150,12 @@ class Compiler {
 
   // ---- packages and references (package.cpp) ----
   static int hash(const char* name);  // 0-255
+  static uint32_t namekey(const char* name);  // hash() in the low 8 bits
+  static uint32_t bucketof(uint32_t table, uint32_t key);
   int createpackage(const char* name, int bits);  // pushes it; parent nil
   void addreftopackage(uint32_t ref, uint32_t package);
+  void enterref(uint32_t ref);  // into the current package, which may grow
+  void growpackage(uint32_t package);
   uint32_t searchref(uint32_t package, const char* name);
   uint32_t searchtype(uint32_t package, const char* name);
   uint32_t searchemptytype(uint32_t package, const char* name);
