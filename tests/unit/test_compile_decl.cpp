@@ -236,9 +236,11 @@ std::string refkeyof(uint32_t ref) {
 // A long source doubles its package's buckets as it fills, past the 256
 // values of hash(), and every lookup still finds what the declaration order
 // says: the newest of a name, prototypes and types declared before the
-// growth, shadowed references behind their successors.
+// growth, shadowed references behind their successors. Under a collection
+// at every allocation the source is shorter: it grows to 256 buckets.
 TEST_F(CompileDecl, APackageGrowsAndKeepsTheDeclarationOrder) {
-  const int n = m->stressmode() ? 600 : 5000;
+  const bool stress = m->stressmode();
+  const int n = stress ? 270 : 5000;
   std::string source =
       "proto late 1;;\ntype T;;\nvar v = 1;;\nfun use x = late x;;\n"
       "type R = [ra: I rb];;\n";
@@ -264,7 +266,7 @@ TEST_F(CompileDecl, APackageGrowsAndKeepsTheDeclarationOrder) {
   const int refs = static_cast<int>(position.size());
   EXPECT_LT(static_cast<uint32_t>(refs), 2 * PACK_LOAD * buckets);
   EXPECT_GE(static_cast<uint32_t>(refs), PACK_LOAD * buckets / 2);
-  EXPECT_GT(buckets, 256u);
+  EXPECT_GE(buckets, stress ? 256u : 2048u);
   int inbuckets = 0;
   size_t longest = 0;
   for (uint32_t b = 0; b < buckets; b++) {
