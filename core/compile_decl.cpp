@@ -62,6 +62,7 @@ int Compiler::gocompile(int flag) {
     m->stackset(m->getslot(2), m->get(0));
     m->drop(2);
     newpackage = package;
+    newrefs = 0;
     newref = 0;
     depth = 0;
     typenodes = 0;
@@ -116,6 +117,7 @@ int Compiler::parsefile(int flag) {
       if (!token || !islabel(token)) return expected(decl->namekind, token);
       NYD_TRY(m->pushstring(token));
       int nameindex = stackindex();
+      typenodes = 0;  // the type-size bound holds for each declaration
       int k = (this->*decl->parse)();
       if (k) {
         m->term->printf(8, "Compiler : error compiling %s '%s'\n", decl->what, stackstring(this, nameindex));
@@ -144,7 +146,7 @@ int Compiler::pushdeclref(int nameindex, int code) {
   if (nameindex >= 0) m->tabset(ref, REF_NAME, *stackslot(nameindex));
   TABSETRAW(ref, REF_CODE, INTTOVAL(code));
   m->tabset(ref, REF_TYPE, m->get(1));
-  addreftopackage(ref, newpackage);
+  enterref(ref);
   return 0;
 }
 
@@ -207,10 +209,10 @@ int Compiler::parsefun() {
 // function's type is found at least as general as the prototype's.
 int Compiler::fillproto(uint32_t package, uint32_t ref) {
   const char* name = STRSTART(VALTOPNT(TABGET(ref, REF_NAME)));
-  uint32_t h = static_cast<uint32_t>(hash(name));
+  uint32_t key = namekey(name);
   for (;;) {
     uint32_t table = VALTOPNT(TABGET(package, PACK_HASH));
-    for (uint32_t w = TABGET(table, h & (TABLEN(table) - 2)); w != NIL; w = TABGET(VALTOPNT(w), REF_NEXT)) {
+    for (uint32_t w = TABGET(table, bucketof(table, key)); w != NIL; w = TABGET(VALTOPNT(w), REF_NEXT)) {
       uint32_t proto = VALTOPNT(w);
       uint32_t protoname = TABGET(proto, REF_NAME);
       if (proto == ref || protoname == NIL || strcmp(STRSTART(VALTOPNT(protoname)), name)) continue;
@@ -327,7 +329,7 @@ int Compiler::parsesum(uint32_t typeref, int node, int params) {
     NYD_TRY(m->push(*stackslot(node)));
     NYD_TRY(makefuntype(this));
     m->tabset(cons, REF_TYPE, m->get(0));
-    addreftopackage(cons, newpackage);
+    enterref(cons);
     TABSETRAW(typeref, REF_VAL, INTTOVAL(count + 1));
     NYD_TRY(echotypeline("Compiler : ", STRSTART(VALTOPNT(TABGET(cons, REF_NAME))), typeat(0), "\n"));
     m->drop(stackindex() - base);
@@ -366,7 +368,7 @@ int Compiler::parsestruct(uint32_t typeref, int node, int params) {
     }
     NYD_TRY(makefuntype(this));
     m->tabset(field, REF_TYPE, m->get(0));
-    addreftopackage(field, newpackage);
+    enterref(field);
     TABSETRAW(typeref, REF_VAL, INTTOVAL(count + 1));
     NYD_TRY(echotypeline("Compiler : ", STRSTART(VALTOPNT(TABGET(field, REF_NAME))), typeat(0), "\n"));
     m->drop(stackindex() - base);

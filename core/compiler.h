@@ -29,6 +29,11 @@ constexpr int PACK_PARENT = 2;
 constexpr int PACK_LENGTH = 3;
 constexpr int PACK_SYSTEMBITS = 8;
 constexpr int PACK_FILEBITS = 4;
+// A compiled package doubles its buckets whenever it holds more than
+// PACK_LOAD references a bucket, up to 2^PACK_MAXBITS buckets, so that a
+// lookup walks a short bucket however long the source.
+constexpr int PACK_LOAD = 2;
+constexpr int PACK_MAXBITS = 20;
 
 // Reference: one declared name.
 constexpr int REF_NAME = 0;     // string; nil for a type
@@ -100,14 +105,15 @@ constexpr int TYPE_MAXDEPTH = 256;
 // the compiler's own nesting (COMPILE_MAXDEPTH, about 1.7 MiB there).
 constexpr int TYPE_MAXNEST = 4096;
 
-// One compilation may make at most this many type nodes; past it the
-// compilation fails with -7 ("Compiler : type too large"). Each declaration
-// may pair two instances of the type of the one before (f1 x = [(f0 x)
-// (f0 x)], f2 the same of f1, ...), so a few hundred bytes of text can ask
-// for a type that doubles at every line, which the depth bound does not
-// stop. The project's programs make under 1,000 nodes in one compilation,
-// its compiler tests of very wide source about 30,000; a million nodes is
-// some 30 MB of heap.
+// One top-level declaration may make at most this many type nodes; past it
+// the compilation fails with -7 ("Compiler : type too large"). Each
+// declaration may pair two instances of the type of the one before (f1 x =
+// [(f0 x) (f0 x)], f2 the same of f1, ...), so a few hundred bytes of text
+// can ask for a type that doubles at every line, which the depth bound does
+// not stop. The count starts again at each declaration, so that a long
+// program is bounded by memory only: the project's declarations make under
+// 1,000 nodes, its compiler tests of very wide source about 30,000; a
+// million nodes is some 30 MB of heap.
 constexpr int TYPE_MAXNODES = 1000000;
 
 // Natives tables: values[i] is a function address for a function entry
@@ -124,6 +130,7 @@ class Compiler {
   Prodbuffer* brk;               // message lines
   Parser* parser = nullptr;      // lexer of the current compilation
   uint32_t newpackage = 0;       // current package (block address)
+  int newrefs = 0;               // references entered into it
   uint32_t newref = 0;           // current reference (block address)
   int globals = 0;               // stack index of the global labels' head
   int locals = 0;                // stack index of the local labels' head
@@ -143,8 +150,12 @@ class Compiler {
 
   // ---- packages and references (package.cpp) ----
   static int hash(const char* name);  // 0-255
+  static uint32_t namekey(const char* name);  // hash() in the low 8 bits
+  static uint32_t bucketof(uint32_t table, uint32_t key);
   int createpackage(const char* name, int bits);  // pushes it; parent nil
   void addreftopackage(uint32_t ref, uint32_t package);
+  void enterref(uint32_t ref);  // into the current package, which may grow
+  void growpackage(uint32_t package);
   uint32_t searchref(uint32_t package, const char* name);
   uint32_t searchtype(uint32_t package, const char* name);
   uint32_t searchemptytype(uint32_t package, const char* name);
@@ -188,12 +199,12 @@ class Compiler {
   void recresetcopy(uint32_t node);
   int recgoweak(uint32_t node);  // 0, or -7 for a type too deep
   int typenest = 0;              // levels of the type walk under way
-  // Type nodes made by the compilation under way, and the most it may make
+  // Type nodes made by the declaration under way, and the most it may make
   // (0 when no compilation is under way: the types of natives and the
   // run-time copies of compiled types are not counted).
   int typenodes = 0;
   int typenodelimit = 0;
-  int typenodemax = TYPE_MAXNODES;  // the limit of each compilation
+  int typenodemax = TYPE_MAXNODES;  // the limit of each declaration
 
   // ---- type text (typeparse.cpp) ----
   int parsegraph(Parser* p, uint32_t package, int noparam, int depth, int labels, int inargs, int* rec);

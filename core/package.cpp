@@ -3,7 +3,8 @@
 // A package hashes its references into buckets (newest first) and keeps a
 // list of all of them; lookups walk one bucket per package up the parent
 // chain, so a newer name hides an older one and a file's names hide the
-// system package's.
+// system package's. The package of a compilation grows its table as it
+// fills, keeping the order of every bucket.
 #include <cstring>
 
 #include "compiler.h"
@@ -18,6 +19,22 @@ int Compiler::hash(const char* name) {
   }
   return static_cast<int>(h & 255);
 }
+
+// The bucket of a name in a table of up to 256 buckets is hash() masked;
+// hash() has only 256 values, so larger tables take their upper bucket bits
+// from a second mix of the name (FNV-1a).
+uint32_t Compiler::namekey(const char* name) {
+  uint32_t h = 2166136261u;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; p++) {
+    h ^= *p;
+    h *= 16777619u;
+  }
+  return static_cast<uint32_t>(hash(name)) | (h << 8);
+}
+
+static uint32_t bucketmask(uint32_t table) { return TABLEN(table) - 2; }  // buckets - 1
+
+uint32_t Compiler::bucketof(uint32_t table, uint32_t key) { return key & bucketmask(table); }
 
 int Compiler::createpackage(const char* name, int bits) {
   if (m->pushstring(name)) return MTLERR_OM;
@@ -40,12 +57,10 @@ static const char* refkey(uint32_t ref) {
   return STRSTART(VALTOPNT(name));
 }
 
-static uint32_t bucketmask(uint32_t table) { return TABLEN(table) - 2; }  // buckets - 1
-
 void Compiler::addreftopackage(uint32_t ref, uint32_t package) {
   uint32_t table = VALTOPNT(TABGET(package, PACK_HASH));
   uint32_t all = TABLEN(table) - 1;
-  uint32_t b = static_cast<uint32_t>(hash(refkey(ref))) & bucketmask(table);
+  uint32_t b = bucketof(table, namekey(refkey(ref)));
   m->tabset(ref, REF_PACKAGE, PNTTOVAL(package));
   m->tabset(ref, REF_NEXT, TABGET(table, b));
   m->tabset(table, b, PNTTOVAL(ref));
@@ -53,14 +68,44 @@ void Compiler::addreftopackage(uint32_t ref, uint32_t package) {
   m->tabset(table, all, PNTTOVAL(ref));
 }
 
+void Compiler::enterref(uint32_t ref) {
+  addreftopackage(ref, newpackage);
+  uint32_t buckets = TABLEN(VALTOPNT(TABGET(newpackage, PACK_HASH))) - 1;
+  if (++newrefs > PACK_LOAD * static_cast<int>(buckets) && buckets < (1u << PACK_MAXBITS)) growpackage(newpackage);
+}
+
+// Doubles the buckets: old bucket b splits into new buckets b and b + n,
+// each keeping the order of the old one (newest first). Without memory for
+// the new table the package keeps its old one, which stays correct.
+void Compiler::growpackage(uint32_t package) {
+  uint32_t n = TABLEN(VALTOPNT(TABGET(package, PACK_HASH))) - 1;
+  uint32_t table = m->mallocClear(static_cast<int>(2 * n + 1));
+  if (!table) return;
+  uint32_t old = VALTOPNT(TABGET(package, PACK_HASH));
+  m->tabset(table, 2 * n, TABGET(old, n));
+  for (uint32_t b = 0; b < n; b++) {
+    uint32_t tail[2] = {0, 0};  // last reference of new buckets b and b + n
+    for (uint32_t w = TABGET(old, b); w != NIL;) {
+      uint32_t ref = VALTOPNT(w);
+      w = TABGET(ref, REF_NEXT);
+      uint32_t half = (namekey(refkey(ref)) & n) ? 1 : 0;
+      m->tabset(ref, REF_NEXT, NIL);
+      if (tail[half]) m->tabset(tail[half], REF_NEXT, PNTTOVAL(ref));
+      else m->tabset(table, b + half * n, PNTTOVAL(ref));
+      tail[half] = ref;
+    }
+  }
+  m->tabset(package, PACK_HASH, PNTTOVAL(table));
+}
+
 // Walks the name's bucket in the package and its parents. Functions and
 // values are named references; types are nameless and known by their node
 // (wantcode 0 takes any type: types never have a function's code).
 uint32_t Compiler::searchbucket(uint32_t package, const char* name, int wantcode, bool types) {
-  int h = hash(name);
+  uint32_t key = namekey(name);
   for (;;) {
     uint32_t table = VALTOPNT(TABGET(package, PACK_HASH));
-    uint32_t b = static_cast<uint32_t>(h) & bucketmask(table);
+    uint32_t b = bucketof(table, key);
     for (uint32_t w = TABGET(table, b); w != NIL; w = TABGET(VALTOPNT(w), REF_NEXT)) {
       uint32_t ref = VALTOPNT(w);
       uint32_t refname = TABGET(ref, REF_NAME);

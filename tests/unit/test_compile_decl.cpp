@@ -1,5 +1,8 @@
 // Top-level declarations, the compile entry, its messages and its reports.
+#include <algorithm>
 #include <fstream>
+#include <map>
+#include <vector>
 
 #include "compile_harness.h"
 #include "files_tempdir.h"
@@ -222,6 +225,73 @@ INSTANTIATE_TEST_SUITE_P(
         DeclError{"ifndef nope { fun a = 1;; ", -6, "Parser : '}' expected (found EOF)\n"},
         DeclError{"fun f a b = 1;; fun f2 = f 1;;", -6,
                   "Compiler : unexpected term ';;'\nCompiler : function requires 2 arguments\n"}));
+
+// The name under which a reference is hashed: its own, or its type's.
+std::string refkeyof(uint32_t ref) {
+  uint32_t name = TABGET(ref, REF_NAME);
+  if (name == NIL) name = TABGET(VALTOPNT(TABGET(ref, REF_TYPE)), TYPECORE_NAME);
+  return std::string(STRSTART(VALTOPNT(name)), STRLEN(VALTOPNT(name)));
+}
+
+// A long source doubles its package's buckets as it fills, past the 256
+// values of hash(), and every lookup still finds what the declaration order
+// says: the newest of a name, prototypes and types declared before the
+// growth, shadowed references behind their successors. Under a collection
+// at every allocation the source is shorter: it grows to 256 buckets.
+TEST_F(CompileDecl, APackageGrowsAndKeepsTheDeclarationOrder) {
+  const bool stress = m->stressmode();
+  const int n = stress ? 270 : 5000;
+  std::string source =
+      "proto late 1;;\ntype T;;\nvar v = 1;;\nfun use x = late x;;\n"
+      "type R = [ra: I rb];;\n";
+  for (int k = 1; k <= n; k++) source += "fun f" + std::to_string(k) + " x = x + " + std::to_string(k) + ";;\n";
+  source +=
+      "type T = A | B I;;\nvar v = 2;;\nfun late x = x * 2;;\n"
+      "fun main = [v (match B 7 with (A -> 0) | (B k -> k)) (f1 1) let [ra: 3 rb: 4] -> p in p.rb];;";
+  OK(source);
+  EXPECT_EQ(42, calli("use", {21}));
+  uint32_t r = VALTOPNT(call("main"));
+  const int want[] = {2, 7, 2, 4};
+  for (int i = 0; i < 4; i++) EXPECT_EQ(INTTOVAL(want[i]), TABGET(r, i)) << i;
+  uint32_t t = c->searchtype(pkg, "T");
+  EXPECT_EQ(CODE_SUM, VALTOINT(TABGET(t, REF_CODE)));
+
+  uint32_t table = VALTOPNT(TABGET(pkg, PACK_HASH));
+  const uint32_t buckets = TABLEN(table) - 1;
+  EXPECT_EQ(0u, buckets & (buckets - 1));
+  // Positions in the list of all references, newest first.
+  std::map<uint32_t, int> position;
+  for (uint32_t w = TABGET(table, buckets); w != NIL; w = TABGET(VALTOPNT(w), REF_NEXTALL))
+    position[VALTOPNT(w)] = static_cast<int>(position.size());
+  const int refs = static_cast<int>(position.size());
+  EXPECT_LT(static_cast<uint32_t>(refs), 2 * PACK_LOAD * buckets);
+  EXPECT_GE(static_cast<uint32_t>(refs), PACK_LOAD * buckets / 2);
+  EXPECT_GE(buckets, stress ? 256u : 2048u);
+  int inbuckets = 0;
+  size_t longest = 0;
+  for (uint32_t b = 0; b < buckets; b++) {
+    std::vector<int> order;
+    for (uint32_t w = TABGET(table, b); w != NIL; w = TABGET(VALTOPNT(w), REF_NEXT)) {
+      uint32_t ref = VALTOPNT(w);
+      ASSERT_EQ(1u, position.count(ref));
+      EXPECT_EQ(b, Compiler::bucketof(table, Compiler::namekey(refkeyof(ref).c_str())));
+      order.push_back(position[ref]);
+    }
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << b;  // newest first
+    inbuckets += static_cast<int>(order.size());
+    longest = std::max(longest, order.size());
+  }
+  EXPECT_EQ(refs, inbuckets);
+  EXPECT_LE(longest, 16u);
+  // The older v is still there, behind the newer one.
+  uint32_t v = c->searchref(pkg, "v");
+  EXPECT_EQ(INTTOVAL(2), TABGET(v, REF_VAL));
+  uint32_t older = 0;
+  for (uint32_t w = TABGET(v, REF_NEXT); w != NIL && !older; w = TABGET(VALTOPNT(w), REF_NEXT))
+    if (refkeyof(VALTOPNT(w)) == "v") older = VALTOPNT(w);
+  ASSERT_NE(0u, older);
+  EXPECT_EQ(INTTOVAL(1), TABGET(older, REF_VAL));
+}
 
 TEST_F(CompileDecl, RecursiveFunctionCallsItself) {
   OK("fun sum n = if n == 0 then 0 else n + sum (n - 1);;");

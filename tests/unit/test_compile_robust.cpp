@@ -95,16 +95,38 @@ TEST_F(CompileRobust, TypesThatDoubleAtEveryLineAreBounded) {
   EXPECT_NE(std::string::npos, out.find("Compiler : type too large\nCompiler : error compiling function 'f")) << out;
   EXPECT_EQ(0, c->typenodelimit);  // no bound outside a compilation
 
-  // The bound is per compilation: the longest such text that compiles
-  // makes more than a third of it, and compiles again.
+  // The bound is per declaration: the last declaration of the longest such
+  // text that compiles makes more than a third of it, and the text compiles
+  // again.
   c->typenodemax = 1000;
   int last = 1;
   while (compile(pairing(last)) == 0) last++;
-  EXPECT_NE(std::string::npos, out.find("Compiler : type too large\n")) << out;
+  EXPECT_NE(std::string::npos, out.find("Compiler : type too large\nCompiler : error compiling function 'f" +
+                                        std::to_string(last) + "'\n"))
+      << out;
   OK(pairing(last - 1));
   EXPECT_GT(c->typenodes, 1000 / 3);
   EXPECT_LE(c->typenodes, 1000);
   OK(pairing(last - 1));
+}
+
+// Many small declarations: together they make far more type nodes than the
+// bound allows one declaration, which limits none but a type that grows.
+// The full case (60,000 functions, some 5 MB of text and over a million
+// nodes) is too slow for a collection at every allocation; there a smaller
+// program meets a lower bound.
+TEST_F(CompileRobust, LongProgramsAreNotBoundedByTheirTypes) {
+  const bool stress = m->stressmode();
+  const int n = stress ? 40 : 60000;
+  if (stress) c->typenodemax = 200;
+  std::string source;
+  for (int k = 1; k <= n; k++)
+    source += "fun f" + std::to_string(k) +
+              " a b = let [a b] -> [x y] in if x < y then strcat (itoa x) (itoa y) else itoa x + y;;\n";
+  source += "fun g x = f" + std::to_string(n) + " x 7;;\nfun h = f1 9 2;;\n";
+  OK(source);
+  EXPECT_EQ("37", str(call("g", {INTTOVAL(3)})));
+  EXPECT_EQ("11", str(call("h")));
 }
 
 TEST_F(CompileRobust, LongFlatSourcesCompile) {

@@ -46,6 +46,8 @@ TEST_F(PackageTest, HashValues) {
     int hash;
   } cases[] = {{"main", 71}, {"abc", 178}, {"system", 216}, {"", 0}, {"a", 97}, {"\xff\xff", 254}};
   for (auto& t : cases) EXPECT_EQ(t.hash, Compiler::hash(t.name)) << t.name;
+  // Tables of up to 256 buckets take their bucket from hash().
+  for (auto& t : cases) EXPECT_EQ(static_cast<uint32_t>(t.hash), Compiler::namekey(t.name) & 255) << t.name;
   // Bytes are taken as 0-255 and the shift wraps after eight bytes.
   EXPECT_EQ(Compiler::hash("aaaaaaaaa"), (Compiler::hash("aaaaaaaa") + 97) & 255);
 }

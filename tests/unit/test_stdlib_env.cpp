@@ -130,7 +130,7 @@ TEST_F(StdlibEnvTest, ACompileErrorGivesNil) {
        "fun f3 x = [(f2 x) (f2 x)];; fun f4 x = [(f3 x) (f3 x)];; fun f5 x = [(f4 x) (f4 x)];;",
        "Compiler : type too large\n"},
   };
-  c->typenodemax = 60;
+  c->typenodemax = 40;  // f4 makes 27 nodes, f5 43
   ok("fun h s = strcompile s nil;;");
   uint32_t direct = fn("h");
   EXPECT_EQ(0, m->addroot(VALTOPNT(direct)));
