@@ -91,14 +91,13 @@ int Stack::bigger(Memory* m) {
 }
 
 int Stack::boundwords(const char* setting) {
-  const int fallback = STACK_DEFAULT_MIB * STACK_WORDS_PER_MIB;
-  if (!setting || !*setting) return fallback;
+  if (!setting || !*setting) return STACK_DEFAULT_WORDS;
   long long mib = 0;
   for (const char* p = setting; *p; p++) {
-    if (*p < '0' || *p > '9') return fallback;
+    if (*p < '0' || *p > '9') return STACK_DEFAULT_WORDS;
     if (mib <= STACK_MAX_MIB) mib = mib * 10 + (*p - '0');
   }
-  if (mib == 0) return fallback;
+  if (mib == 0) return STACK_DEFAULT_WORDS;
   if (mib > STACK_MAX_MIB) mib = STACK_MAX_MIB;
   return static_cast<int>(mib) * STACK_WORDS_PER_MIB;
 }

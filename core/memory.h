@@ -54,6 +54,7 @@ constexpr int STACK_FIRST_SIZE = 128;
 constexpr int STACK_DEFAULT_MIB = 128;
 constexpr int STACK_MAX_MIB = 4096;
 constexpr int STACK_WORDS_PER_MIB = (1 << 20) / 4;
+constexpr int STACK_DEFAULT_WORDS = STACK_DEFAULT_MIB * STACK_WORDS_PER_MIB;
 constexpr int GC_THRESHOLD_WORDS = 262144;  // full collections start past 1 MiB of heap
 
 // The value stack: slot 0 is never used, the first value goes into slot 1.
@@ -62,7 +63,7 @@ struct Stack {
   int size = 0;              // capacity in words
   uint32_t* base = nullptr;  // word array
   uint32_t* pp = nullptr;    // top value (== base when empty)
-  int bound = STACK_DEFAULT_MIB * STACK_WORDS_PER_MIB;  // the capacity never passes it
+  int bound = STACK_DEFAULT_WORDS;  // the capacity never passes it
 
   int depth() const { return static_cast<int>(pp - base); }
   int bigger(Memory* m);

@@ -59,10 +59,9 @@ char* stdloadJpg(Memory* m, const char* data, int length, int* width, int* heigh
   cinfo.mem->max_memory_to_use = JPG_MAXMEMORY;
   nydjpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data), data && length > 0 ? length : 0);
   jpeg_read_header(&cinfo, TRUE);
-  // Every refusal from here on leaves through the error exit too, so that a
-  // JPEG read as nil always says so, whatever the reason.
   // Always three bytes a pixel: greyscale is widened to RGB; CMYK and the
-  // like are refused.
+  // like are refused. Every refusal from here on leaves through the error
+  // exit too, so that a JPEG read as nil always says so.
   J_COLOR_SPACE space = cinfo.jpeg_color_space;
   if (space != JCS_GRAYSCALE && space != JCS_YCbCr && space != JCS_RGB) ERREXIT(&cinfo, JERR_CONVERSION_NOTIMPL);
   cinfo.out_color_space = JCS_RGB;
