@@ -55,6 +55,13 @@ int Memory::start() {
   term->printf(1, "Version 1.0 (%d-bit host, 32-bit values)\n", static_cast<int>(8 * sizeof(void*)));
   term->printf(1, "--------------------------\n");
   term->echoonoff(1);
+  if (!arena.base) {
+    // Address space, not memory: a limit on it (ulimit -v) below this stops
+    // every start, and the reason must say so.
+    term->printf(1, "Memory : cannot reserve %d MiB of address space for the heap: %s\n",
+                 static_cast<int>(Arena::RESERVED >> 20), arena.refused);
+    return MTLERR_OM;
+  }
   return util->start();
 }
 
