@@ -1,5 +1,6 @@
 #include "arena.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "unx_host.h"
@@ -28,7 +29,8 @@ static constexpr int FREE_GIVEN = 2;
 bool Arena::reserve() {
   // A word used as poison refers into the guard tail, so following it
   // faults at once.
-  base = host_reserve(RESERVED, GUARD);
+  refused[0] = 0;
+  base = host_reserve(RESERVED, GUARD, refused, sizeof refused);
   if (!base) return false;
   top = hightop = 16;
   committed = 0;
@@ -40,6 +42,7 @@ bool Arena::reserve() {
   // The first step at once: the heap writes nil's block 0 before any allocation.
   if (!commit(top)) {
     release();
+    snprintf(refused, sizeof refused, "its first pages cannot be made usable");
     return false;
   }
   return true;

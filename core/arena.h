@@ -33,7 +33,11 @@ class Arena {
   // Free blocks of at least this many bytes give their inner pages back.
   static constexpr uint64_t RELEASE_MIN = uint64_t(1) << 16;
 
+  static constexpr size_t RESERVED = size_t(1) << 32;  // 4 GiB of address space
+
   uint8_t* base = nullptr;
+  // Why the last reserve() failed, in the system's words ("" after success).
+  char refused[128] = "";
 
   Arena() = default;
   ~Arena() { release(); }
@@ -75,7 +79,6 @@ class Arena {
   uint64_t freedwords() const { return freedsince; }
 
  private:
-  static constexpr size_t RESERVED = size_t(1) << 32;    // 4 GiB of address space
   static constexpr size_t GUARD = size_t(1) << 16;       // unmapped tail: poison words point here
   static constexpr size_t COMMITSTEP = size_t(1) << 20;  // space made usable at a time
   static constexpr uint64_t PAGE = 4096;

@@ -261,7 +261,7 @@ int Compiler::parseval7() {
     NYD_TRY(decimalliteral(token, false, &n));
     return pushpair(this, INTTOVAL(n), STDTYPE_I);
   }
-  if (token[0] == '0' && token[1] == 'x' && ishexadecimal(token + 2))
+  if (ishexliteral(token))
     return pushpair(this, INTTOVAL(nyd_htoi(token + 2)), STDTYPE_I);
   if (token[0] == '"') {
     NYD_TRY(parser->getstring(m, '"'));

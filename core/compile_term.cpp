@@ -55,7 +55,7 @@ int Compiler::parseterm() {
     bcint_byte_or_int(n);
     return pushstdtype(STDTYPE_I);
   }
-  if (token[0] == '0' && token[1] == 'x' && ishexadecimal(token + 2)) {
+  if (ishexliteral(token)) {
     bcint_byte_or_int(nyd_htoi(token + 2));
     return pushstdtype(STDTYPE_I);
   }

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include <sys/stat.h>
@@ -90,20 +91,38 @@ int64_t File::size() {
   return end < 0 ? 0 : end;
 }
 
+// Reads to the end of what was opened, whatever size the system reports:
+// a pipe, a terminal or a /proc file says 0 but has content. The reported
+// size is only the first guess of the buffer (one byte more, to see the
+// end); a longer stream doubles it.
 char* File::getcontent(int* length) {
   if (!stream) return nullptr;
-  int64_t all = size();
-  char* content = all <= MAX_LENGTH ? new (std::nothrow) char[static_cast<size_t>(all) + 1] : nullptr;
-  if (!content) {
-    close();
+  const size_t most = static_cast<size_t>(MAX_LENGTH);
+  int64_t guess = size();
+  size_t cap = guess < 4096 ? 4096 : static_cast<size_t>(guess) + 1;
+  // A file already known to be too long is not read at all.
+  char* content = guess > MAX_LENGTH ? nullptr : new (std::nothrow) char[cap + 1];
+  size_t got = guess > MAX_LENGTH ? most + 1 : 0;
+  while (content) {
+    // The file may have shrunk since size(): keep what was really read.
+    got += fread(content + got, 1, cap - got, stream);
+    if (got < cap || got > most) break;
+    size_t bigger = cap * 2 > most + 1 ? most + 1 : cap * 2;
+    char* grown = new (std::nothrow) char[bigger + 1];
+    if (grown) memcpy(grown, content, got);
+    delete[] content;
+    content = grown;
+    cap = bigger;
+  }
+  close();
+  if (got > most) {
+    delete[] content;
+    if (length) *length = -1;
     return nullptr;
   }
-  size_t expected = static_cast<size_t>(all);
-  // The file may have shrunk since size(): keep what was really read.
-  size_t got = fread(content, 1, expected, stream);
+  if (!content) return nullptr;
   content[got] = 0;
   if (length) *length = static_cast<int>(got);
-  close();
   return content;
 }
 

@@ -49,11 +49,13 @@ class File {
   // is open. Whole: files of 2 GiB and more are not cut to what an int
   // counts, callers decide what they can take.
   int64_t size();
-  // Reads the whole file into a new[] buffer with a zero byte after the
-  // content, stores its length (when length is not null), closes the file
-  // and returns the buffer (owned by the caller); null when nothing is open,
-  // when the file is longer than any string (MAX_LENGTH), or when the buffer cannot be
-  // allocated (the file is closed then too).
+  // Reads from the start to the end of what was opened (a stream whose
+  // reported size is 0 included) into a new[] buffer with a zero byte after
+  // the content, stores its length (when length is not null), closes the
+  // file and returns the buffer (owned by the caller); null when nothing is
+  // open, when the content is longer than any string (MAX_LENGTH: the
+  // length is then set to -1), or when the buffer cannot be allocated (the
+  // file is closed then too).
   char* getcontent(int* length);
   // 0, also when nothing is open, or -1 when closing the stream failed
   // (data still buffered could not be written).

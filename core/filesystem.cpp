@@ -161,12 +161,13 @@ bool FileSystem::clean(std::string& s) {
     } else if (out >= 4 && s[out - 4] == '/' && s[out - 3] == '.' && s[out - 2] == '.') {
       size_t begin = out - 4;
       if (begin == 0) return false;  // would climb above the top
-      // Remove from the '/' before the component (the start when there is
-      // none) up to the '/' that ends "/../".
+      // Remove from the '/' before the component up to the '/' that ends
+      // "/../". A first component of a relative path has no '/' before it:
+      // it goes with its "/../" and the path stays relative.
       size_t from = begin;
       while (from > 0 && s[from - 1] != '/') from--;
       out = from > 0 ? from - 1 : 0;
-      s[out++] = '/';
+      if (from > 0) s[out++] = '/';
     }
   }
   s.resize(out);

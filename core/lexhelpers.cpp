@@ -36,6 +36,9 @@ int ishexadecimal(const char* s) {
   return 1;
 }
 
+// "0x" alone is no number: without a digit it would read as 0.
+int ishexliteral(const char* s) { return s[0] == '0' && s[1] == 'x' && s[2] && ishexadecimal(s + 2); }
+
 int isfloat(const char* s) {
   if (!isnum(*s)) return 0;
   int dots = 0;

@@ -16,6 +16,7 @@ int isxmllabel(const char* s);     // as islabel, ':' allowed after the first ch
 int isdecimal(const char* s);      // only digits (true for "")
 int ishexadecimal(const char* s);  // only hexadecimal digits (true for "")
 int isfloat(const char* s);        // digits with exactly one '.', not in first place
+int ishexliteral(const char* s);   // "0x" and at least one hexadecimal digit, nothing else
 
 char ctoh(int v);  // lower-case hexadecimal digit of the low 4 bits
 int htoc(int c);   // value of a hexadecimal digit, 0 for anything else

@@ -55,6 +55,13 @@ int Memory::start() {
   term->printf(1, "Version 1.0 (%d-bit host, 32-bit values)\n", static_cast<int>(8 * sizeof(void*)));
   term->printf(1, "--------------------------\n");
   term->echoonoff(1);
+  if (!arena.base) {
+    // Address space, not memory: a limit on it (ulimit -v) below this stops
+    // every start, and the reason must say so.
+    term->printf(1, "Memory : cannot reserve %d MiB of address space for the heap: %s\n",
+                 static_cast<int>(Arena::RESERVED >> 20), arena.refused);
+    return MTLERR_OM;
+  }
   return util->start();
 }
 
@@ -106,18 +113,27 @@ int Stack::boundwords(const char* setting) {
 
 uint32_t Memory::malloc(int n, int kind) {
   if (n < 0 || n > MAX_SLOTS) return 0;
+  bool collected = true;
 #ifdef NYD_STRESS_BUILD
   if (stress) stressgc();
   else
 #endif
   {
-    if (fullgcdue()) {
+    collected = fullgcdue();
+    if (collected) {
       fullGC();  // finishes the cycle under way
       fullGC();  // and one whole cycle
     }
   }
   uint32_t words = static_cast<uint32_t>(n) + HEADER_LENGTH;
   uint32_t a = arena.alloc(words);
+  if (!a && !collected) {
+    // Past half the arena in use, the pace's next collection lies beyond
+    // it: what garbage holds may be the room, so it goes before a refusal.
+    fullGC();
+    fullGC();
+    a = arena.alloc(words);
+  }
   return a ? linkblock(a, words, kind) : 0;
 }
 

@@ -6,14 +6,19 @@
 #include <sys/resource.h>
 #include <sys/time.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
-uint8_t* host_reserve(size_t bytes, size_t guard) {
+uint8_t* host_reserve(size_t bytes, size_t guard, char* why, size_t whysize) {
   // Pages are given on first touch, so the whole region is usable at once.
   void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (p == MAP_FAILED) return nullptr;
+  if (p == MAP_FAILED) {
+    snprintf(why, whysize, "%s", strerror(errno));
+    return nullptr;
+  }
   uint8_t* base = static_cast<uint8_t*>(p);
   mprotect(base + bytes - guard, guard, PROT_NONE);
   return base;

@@ -9,9 +9,10 @@
 #include <cstdio>
 
 // Reserves bytes of address space for the heap, the last guard bytes of it
-// never usable; null when refused. The space below the guard becomes usable
-// through host_commit.
-uint8_t* host_reserve(size_t bytes, size_t guard);
+// never usable; null when refused, with the system's reason written into
+// why (whysize bytes, zero-terminated). The space below the guard becomes
+// usable through host_commit.
+uint8_t* host_reserve(size_t bytes, size_t guard, char* why, size_t whysize);
 // Makes [from, to) of a reserved region usable (zero-filled); false when the
 // system refuses.
 bool host_commit(uint8_t* base, size_t from, size_t to);

@@ -18,32 +18,51 @@ static std::string withslash(std::string dir) {
   return dir;
 }
 
-std::string currentDir() {
+// The process's working directory, with a final '/'; "" when unknown.
+static std::string workingDir() {
   std::string dir;
   if (char* cwd = getcwd(nullptr, 0)) {
-    dir = cwd;
+    dir = withslash(cwd);
     free(cwd);
   }
-  dir = withslash(dir);
+  return dir;
+}
+
+std::string currentDir() {
+  std::string dir = withslash(workingDir());
   fprintf(stderr, "currentdir=%s\n", dir.c_str());
   return dir;
 }
 
+// A root given as a relative text would name another folder once the
+// process is inside it, and mounts under it would land beside it: a root
+// the process entered is the folder it is now in; one it could not enter
+// is taken from the start directory.
+static std::string absoluteRoot(const std::string& root, bool entered, const std::string& startdir) {
+  if (root.empty() || root[0] == '/') return root;
+  std::string there = entered ? workingDir() : std::string();
+  if (!there.empty()) return there;
+  std::string joined = startdir + root;
+  return cleanfile(joined) == 0 ? joined : root;
+}
+
 // NYD_HOME (set, even empty), else "/etc/nyd/"; when that cannot be entered,
 // the directory of the program's path as invoked.
-std::string restoreDir(const char* programpath) {
+std::string restoreDir(const char* programpath, const std::string& startdir) {
   const char* home = getenv("NYD_HOME");
   std::string root = withslash(home ? home : "/etc/nyd/");
-  if (chdir(root.c_str())) {
+  bool entered = chdir(root.c_str()) == 0;
+  if (!entered) {
     std::string prog = programpath ? programpath : "";
     size_t slash = prog.rfind('/');
     // No directory in the program's path: the root is "/" but the process
     // stays where it started, where "boot.nyd" is then looked for.
     root = slash == std::string::npos ? std::string("/") : prog.substr(0, slash + 1);
-    if (slash != std::string::npos && chdir(root.c_str())) {
-      // Nothing else to try; the boot file will be reported missing.
-    }
+    // Nothing else to try when this fails; the boot file will be reported
+    // missing.
+    entered = slash != std::string::npos && chdir(root.c_str()) == 0;
   }
+  root = absoluteRoot(root, entered, startdir);
   fprintf(stderr, "rootdir=%s\n", root.c_str());
   return root;
 }
@@ -104,7 +123,7 @@ int pushargvector(Memory* m, void* user) {
 
 Memory* StartNydel(uintptr_t handle, int argc, char** argv) {
   std::string startdir = currentDir();
-  std::string root = restoreDir(argc > 0 ? argv[0] : nullptr);
+  std::string root = restoreDir(argc > 0 ? argv[0] : nullptr, startdir);
   ArgVector args{argc, argv, &startdir};
   return StartMachine(handle, root, startdir, getenv("NYD_STACK"), pushargvector, &args,
                       startmask(getenv("NYD_TRACE")));

@@ -14,7 +14,8 @@ int RunNydel(Memory* m);
 
 // Start-up steps, exposed for tests.
 std::string currentDir();
-std::string restoreDir(const char* programpath);
+// The root directory, always absolute; the process is left in it.
+std::string restoreDir(const char* programpath, const std::string& startdir);
 int cutandpushcmdline(Memory* m, int argc, char** argv, const std::string& startdir);
 int storefilearg(Memory* m, const char* word, int length, const std::string& startdir);
 int cleanfile(std::string& path);

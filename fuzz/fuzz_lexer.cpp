@@ -63,7 +63,7 @@ void readxml(Parser& p, int verbose) {
 void numbers(const char* tok) {
   if (isdecimal(tok)) (void)nyd_atoi(tok);
   if (isfloat(tok)) (void)nyd_atof(tok);
-  if (tok[0] == '0' && tok[1] == 'x' && ishexadecimal(tok + 2)) (void)nyd_htoi(tok + 2);
+  if (ishexliteral(tok)) (void)nyd_htoi(tok + 2);
   (void)islabel(tok);
   (void)nyd_atof(tok);
 }

@@ -54,11 +54,12 @@ int stdlib_load(void* context) {
   if (isnil(path) || natzerobyte(m, "load", path)) return natresult(m, 1, NIL);
   File f(m->filesystem);
   if (f.openread(cstr(path))) return natresult(m, 1, NIL);
-  // A file longer than any string is not loaded in part: nil, with a warning.
-  if (f.size() > MAX_LENGTH) return MTLERR_LENGTH;
+  // Content longer than any string is not loaded in part: nil, with a
+  // warning.
   int length = 0;
   char* content = f.getcontent(&length);
   if (!content) {
+    if (length < 0) return MTLERR_LENGTH;
     natresult(m, 1, NIL);
     return MTLERR_OM;
   }

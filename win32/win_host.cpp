@@ -10,8 +10,18 @@
 
 // Reserve-only: the guard tail is never committed, so a poison word that
 // points there faults when followed.
-uint8_t* host_reserve(size_t bytes, size_t) {
-  return static_cast<uint8_t*>(VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS));
+uint8_t* host_reserve(size_t bytes, size_t, char* why, size_t whysize) {
+  void* p = VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS);
+  if (!p) {
+    DWORD code = GetLastError();
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, why,
+                             static_cast<DWORD>(whysize), nullptr);
+    if (n == 0) snprintf(why, whysize, "error %lu", static_cast<unsigned long>(code));
+    // The system's text ends with a line break.
+    for (size_t end = strlen(why); end > 0 && (why[end - 1] == '\n' || why[end - 1] == '\r' || why[end - 1] == '.'); end--)
+      why[end - 1] = 0;
+  }
+  return static_cast<uint8_t*>(p);
 }
 
 bool host_commit(uint8_t* base, size_t from, size_t to) {

@@ -14,6 +14,8 @@ Expectations are comments in the test itself:
   // limit-as: MIB         the VM's address space is limited to MIB mebibytes
                            (not under the sanitizers, whose shadow memory
                            needs more: NYD_SANITIZED set in the environment)
+  // limit-only: WHY       the case means nothing without its limit-as: it
+                           is skipped where the limit is not set
   // peer: SCRIPT A B      a Python program started before the VM (SCRIPT is
                            relative to the test's directory); it prints
                            "ready" once it may be reached, and must end
@@ -163,6 +165,10 @@ def main():
             overrides.append(val.strip())
     if os.environ.get("NYD_SANITIZED"):
         limit = None
+        limitonly = re.search(r"//\s*limit-only:(.*)$", text, re.M)
+        if limitonly:
+            print("skipped under the sanitizers:" + limitonly.group(1))
+            return SKIPPED
     if wineprefix:
         # wine's own start costs seconds on a loaded machine, and a time-out
         # ends the server that the other tests share.

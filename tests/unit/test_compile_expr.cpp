@@ -126,6 +126,7 @@ struct LiteralCase {
   const char* text;
   const char* refused;  // the literal named in the message, or nullptr
   int32_t value;
+  const char* why = "integer literal out of range";  // the message before the literal
 };
 
 class CompileIntLiterals : public CompileTest, public ::testing::WithParamInterface<LiteralCase> {};
@@ -141,8 +142,9 @@ TEST_P(CompileIntLiterals, InBodiesAndInitialisers) {
       continue;
     }
     EXPECT_EQ(MTLERR_SN, compile(source)) << source;
-    std::string message = std::string("Compiler : integer literal out of range '") + c.refused + "'\n";
+    std::string message = std::string("Compiler : ") + c.why + " '" + c.refused + "'\n";
     EXPECT_NE(std::string::npos, out.find(message)) << source << "\n" << out;
+    EXPECT_NE(std::string::npos, out.find(">line 1 :\n")) << source << "\n" << out;
   }
 }
 
@@ -161,6 +163,11 @@ INSTANTIATE_TEST_SUITE_P(
                       LiteralCase{"0x3fffffff", nullptr, 1073741823}, LiteralCase{"0x40000000", nullptr, -1073741824},
                       LiteralCase{"0x7FFFFFFF", nullptr, -1}, LiteralCase{"0xFFFFFFFF", nullptr, -1},
                       LiteralCase{"0x100000000", nullptr, 0},
+                      // "0x" needs a digit after it, and the prefix is lower case.
+                      LiteralCase{"0x", "0x", 0, "unexpected term"}, LiteralCase{"0x-1", "0x", 0, "unexpected term"},
+                      LiteralCase{"0x 1", "0x", 0, "unexpected term"}, LiteralCase{"0xg", "0xg", 0, "unexpected term"},
+                      LiteralCase{"0x1g", "0x1g", 0, "unexpected term"}, LiteralCase{"0X10", "0X10", 0, "unexpected term"},
+                      LiteralCase{"0x0", nullptr, 0}, LiteralCase{"0xf", nullptr, 15},
                       // Only a minus right before the digits belongs to the literal.
                       LiteralCase{"- (1073741824)", "1073741824", 0}, LiteralCase{"5 - 1073741824", "1073741824", 0},
                       LiteralCase{"5 - -1073741824", nullptr, -1073741819}, LiteralCase{"5-1", nullptr, 4},

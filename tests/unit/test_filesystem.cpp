@@ -35,16 +35,22 @@ std::string literalclean(std::string s) {
   for (;;) {
     if (s.compare(0, 4, "/../") == 0) return NONE;
     size_t last = 0;
+    bool seen = false;  // a '/' before the current position
     bool changed = false;
     for (size_t i = 0; i < s.size() && !changed; i++) {
       if (s.compare(i, 3, "/./") == 0) {
         s.erase(i, 2);
         changed = true;
       } else if (s.compare(i, 4, "/../") == 0) {
-        s.erase(last, i + 3 - last);
+        // A relative path's first component goes with its "/../" whole.
+        if (seen)
+          s.erase(last, i + 3 - last);
+        else
+          s.erase(0, i + 4);
         changed = true;
       } else if (s[i] == '/') {
         last = i;
+        seen = true;
       }
     }
     if (!changed) return s;
@@ -98,7 +104,13 @@ TEST(FileSystemClean, Table) {
       {"/../", NONE},
       {"/a/../../x", NONE},
       {"/./../x", NONE},
-      {"a/../b", "/b"},  // no '/' before the component: removed from the start
+      // A relative path stays relative: its first component has no '/'
+      // before it, and goes with its "/../".
+      {"a/../b", "b"},
+      {"app/../etc/hostname", "etc/hostname"},
+      {"a/b/../../c", "c"},
+      {"a/../../c", "../c"},
+      {"./x/../y", "./y"},
       {"/a/b/..", "/a/b/.."},
       {"/a/.", "/a/."},
       {"//x", "//x"},

@@ -231,6 +231,19 @@ TEST_F(MemoryTest, AllocationFailuresAnswerNullOrMinusOne) {
   m->drop(pushed);
 }
 
+// With more than half the arena in use, the pace's next collection lies
+// beyond the arena: a block the arena refuses first gets the garbage
+// collected. Raw blocks: only their headers are touched.
+TEST_F(MemoryTest, AFullArenaCollectsBeforeItRefuses) {
+  // The stress mode collects before every allocation anyway, and poisons
+  // what it frees: a gigabyte at each step.
+  if (m->stressmode()) GTEST_SKIP() << "the stress mode collects at every allocation";
+  const int gib = 1 << 28;  // the words of a GiB
+  ASSERT_EQ(0, m->pushmalloc(2 * gib + gib / 8, TYPE_BINARY));  // 2.125 GiB kept
+  for (int i = 0; i < 4; i++) EXPECT_NE(0u, m->malloc(gib - 8, TYPE_BINARY)) << "garbage block " << i;
+  m->drop(1);
+}
+
 TEST_F(MemoryTest, StopEmptiesEverything) {
   m->pushstring("kept only by the stack");
   ASSERT_EQ(0, m->addroot(m->mallocClear(3)));

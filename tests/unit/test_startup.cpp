@@ -1,5 +1,6 @@
 // Start-up pieces: the argument list, path cleaning, the root directory and
 // the stop.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -68,15 +69,40 @@ TEST(StartupRoot, RestoreDirChoices) {
   char tmpl[] = "/tmp/nydrootXXXXXX";
   std::string dir = testenv_mkdtemp(tmpl);
 
+  std::string start = dir + "/";
   testenv_set("NYD_HOME", dir.c_str(), 1);
-  EXPECT_EQ(dir + "/", restoreDir("/usr/bin/nydx"));
+  EXPECT_EQ(dir + "/", restoreDir("/usr/bin/nydx", start));
   testenv_set("NYD_HOME", "", 1);
-  EXPECT_EQ("/", restoreDir("/usr/bin/nydx"));
+  EXPECT_EQ("/", restoreDir("/usr/bin/nydx", start));
   testenv_set("NYD_HOME", "/nonexistent/nyd", 1);
-  EXPECT_EQ(dir + "/", restoreDir((dir + "/nydx").c_str()));
+  EXPECT_EQ(dir + "/", restoreDir((dir + "/nydx").c_str(), start));
   char* now = getcwd(nullptr, 0);
   EXPECT_EQ(dir, now);
   free(now);
+
+  // A relative root, from NYD_HOME or from the program's path, is the
+  // absolute folder the process entered, or one under the start directory.
+  ASSERT_EQ(0, mkdir((dir + "/app").c_str(), 0700));
+  ASSERT_EQ(0, mkdir((dir + "/app/bin").c_str(), 0700));
+  struct Relative {
+    const char* home;  // null: unset
+    const char* program;
+    std::string root;
+  } relative[] = {
+      {"app", "/usr/bin/nydx", dir + "/app/"},
+      {"app/", "/usr/bin/nydx", dir + "/app/"},
+      {"./app/bin/..", "/usr/bin/nydx", dir + "/app/"},
+      {"/nonexistent/nyd", "app/bin/nydx", dir + "/app/bin/"},
+      {"/nonexistent/nyd", "./app/../app/nydx", dir + "/app/"},
+      {"/nonexistent/nyd", "missing/nydx", dir + "/missing/"},
+  };
+  for (const Relative& c : relative) {
+    ASSERT_EQ(0, chdir(dir.c_str()));
+    testenv_set("NYD_HOME", c.home, 1);
+    EXPECT_EQ(c.root, restoreDir(c.program, start)) << c.home << " " << c.program;
+  }
+  rmdir((dir + "/app/bin").c_str());
+  rmdir((dir + "/app").c_str());
 
   if (oldhome) testenv_set("NYD_HOME", keep.c_str(), 1);
   else testenv_unset("NYD_HOME");

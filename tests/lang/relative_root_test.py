@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""A root directory given as a relative path. The VM is started from the
+folder that holds "app/", once with NYD_HOME=app and once with a root taken
+from the program's path as invoked ("app/nydcon", NYD_HOME naming nothing;
+and with NYD_HOME unset when this machine has no /etc/nyd). In every way
+"rootdir=" names the absolute folder, and the mounts "box/", "../" and
+"../sibling/" name app/box/, the folder above app/ and sibling/ beside app/:
+each read finds the file put there, each write lands there, and nothing
+else in or around the tree changes."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+PROGRAM = """
+fun main args =
+  mount "/b/" "box/";
+  mount "/u/" "../";
+  mount "/s/" "../sibling/";
+  Secholn realpath "/b/f.txt";
+  Secholn realpath "/u/f.txt";
+  Secholn realpath "/s/f.txt";
+  Secholn load "/b/in.txt";
+  Secholn load "/u/in.txt";
+  Secholn load "/s/in.txt";
+  Secholn load "/u/etc/hostname";
+  Iecholn save "box" "/b/out.txt";
+  Iecholn save "up" "/u/out.txt";
+  Iecholn save "sibling" "/s/out.txt";
+  Iecholn save "escaped" "/u/tmp/%s";
+  0;;
+"""
+
+# Files put in the tree before the run, and those the run must add.
+BEFORE = {"in.txt": "top", "app/box/in.txt": "box", "sibling/in.txt": "sibling"}
+WRITTEN = {"out.txt": "up", "app/box/out.txt": "box", "sibling/out.txt": "sibling"}
+
+
+def tree(top):
+    """{relative path: content} of every file under top."""
+    found = {}
+    for folder, _, files in os.walk(top):
+        for name in files:
+            path = os.path.join(folder, name)
+            if os.path.islink(path):
+                continue
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, top)] = f.read().decode("latin-1")
+    return found
+
+
+def run(exe, what, argv0, home):
+    """The failures of one way of starting."""
+    top = tempfile.mkdtemp(prefix="nydrelroot-")
+    escape = os.path.basename(top) + "-escape.txt"
+    try:
+        for path, content in BEFORE.items():
+            os.makedirs(os.path.dirname(os.path.join(top, path)), exist_ok=True)
+            with open(os.path.join(top, path), "w") as f:
+                f.write(content)
+        with open(os.path.join(top, "app", "boot.nyd"), "w") as f:
+            f.write(PROGRAM % escape)
+        os.symlink(exe, os.path.join(top, "app", "nydcon"))
+        env = dict(os.environ)
+        env.pop("NYD_HOME", None)
+        if home is not None:
+            env["NYD_HOME"] = home
+        p = subprocess.run([argv0], executable=os.path.join(top, "app", "nydcon"), cwd=top, env=env,
+                           capture_output=True, timeout=120)
+        out = p.stdout.decode("latin-1").splitlines()
+        err = p.stderr.decode("latin-1")
+        fails = []
+        want = [top + "/app/box/f.txt", top + "/f.txt", top + "/sibling/f.txt",
+                "box", "top", "sibling", "nil", "0", "0", "0", "0"]
+        if out != want:
+            fails.append("output %r, expected %r" % (out, want))
+        if "rootdir=%s/app/\n" % top not in err:
+            fails.append("no line rootdir=%s/app/" % top)
+        expected = dict(BEFORE, **WRITTEN)
+        expected["app/boot.nyd"] = PROGRAM % escape
+        expected["tmp/" + escape] = "escaped"
+        found = tree(top)
+        found.pop("app/log.txt", None)
+        if found != expected:
+            fails.append("files %r, expected %r" % (sorted(found), sorted(expected)))
+        if os.path.exists(os.path.join("/tmp", escape)):
+            os.unlink(os.path.join("/tmp", escape))
+            fails.append("wrote /tmp/" + escape)
+        if p.returncode != 0:
+            fails.append("status %d" % p.returncode)
+        if fails:
+            fails.append("--- standard error\n" + err[-3000:])
+        return ["%s: %s" % (what, f) for f in fails]
+    finally:
+        shutil.rmtree(top, ignore_errors=True)
+
+
+def main():
+    exe = os.path.abspath(sys.argv[1])
+    ways = [("NYD_HOME=app", "app/nydcon", "app"),
+            ("NYD_HOME=./app/", "app/nydcon", "./app/"),
+            ("program path app/nydcon", "app/nydcon", "/nonexistent-nyd-home")]
+    if not os.path.isdir("/etc/nyd"):
+        ways.append(("program path, NYD_HOME unset", "app/nydcon", None))
+    fails = []
+    for what, argv0, home in ways:
+        fails += run(exe, what, argv0, home)
+    for f in fails:
+        print("FAIL:", f)
+    if not fails:
+        print("ok")
+    return 1 if fails else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
