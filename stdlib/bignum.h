@@ -24,6 +24,9 @@ inline const uint32_t* BIGDIGITS(const Bignum* b) { return reinterpret_cast<cons
 constexpr uint32_t BIGNUM_MAXLIMBS = 1u << 27;
 // Random sizes above this many bits give 0.
 constexpr int32_t BIGNUM_MAXRANDBITS = 0x7FFFFFF0;
+// The largest prime search: each round's modular power (bignumExpN) needs
+// 6 + 32 limbs of work for each limb of the number, within BIGNUM_MAXLIMBS.
+constexpr int32_t BIGNUM_MAXPRIMEBITS = static_cast<int32_t>((BIGNUM_MAXLIMBS - 3) / 38 * 32);
 
 // Tests make the limb allocator fail: after this many more successful
 // allocations (negative: never).
@@ -76,6 +79,6 @@ Bignum* bignumInv(const Bignum* a, const Bignum* m);
 Bignum* bignumRand(int32_t bits, int top);
 Bignum* bignumPrimalcandidate(int32_t bits);
 int bignumMillerRabin(const Bignum* p);  // 1 passes, 0 fails, -1 out of memory
-Bignum* bignumPrimal(int32_t bits, int32_t rounds);  // nullptr past BIGNUM_MAXRANDBITS
+Bignum* bignumPrimal(int32_t bits, int32_t rounds);  // nullptr past BIGNUM_MAXPRIMEBITS
 
 #endif

@@ -195,6 +195,9 @@ static void tomont(const uint32_t* x, uint32_t nx, const uint32_t* m, uint32_t k
   magdivmod(shifted, 2 * k, m, k, nullptr, out, work + 2 * k);
 }
 
+// The prime search's bound counts on the largest work area below.
+static_assert(uint64_t{BIGNUM_MAXPRIMEBITS} / 32 * (6 + 32) + 3 <= BIGNUM_MAXLIMBS, "prime bound within the limbs");
+
 Bignum* bignumExpN(const Bignum* b, const Bignum* e, const Bignum* m) {
   if (bignumIsNull(e)) return bignumFromInt(1);
   if (!positive(m)) return bignumCreate(1);

@@ -34,8 +34,8 @@ Bignum* bignumPrimalcandidate(int32_t bits) {
 // One round with a random base.
 int bignumMillerRabin(const Bignum* p) {
   if (!(BIGDIGITS(p)[0] & 1)) return 0;
-  // the base is drawn over as many 16-bit digits as p has
-  int32_t drawbits = static_cast<int32_t>((bignumNbits(p) + 15) / 16 * 16);
+  // the base is drawn within p's own bits, so below 2p
+  int32_t drawbits = static_cast<int32_t>(bignumNbits(p));
   Bignum* a = nullptr;
   while (!a || bignumIsNull(a)) {
     bignumRelease(a);
@@ -87,8 +87,8 @@ static bool onemodthree(const Bignum* c) {
 }
 
 Bignum* bignumPrimal(int32_t bits, int32_t rounds) {
-  // no candidate can be drawn past the random limit
-  if (bits > BIGNUM_MAXRANDBITS) return nullptr;
+  // past it no round could be run
+  if (bits > BIGNUM_MAXPRIMEBITS) return nullptr;
   for (;;) {
     Bignum* c = bignumPrimalcandidate(bits);
     if (!c) return nullptr;

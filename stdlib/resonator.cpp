@@ -2,7 +2,7 @@
 #include "resonator.h"
 
 #include <cmath>
-#include <new>
+#include <cstdlib>
 
 #include "memory.h"
 #include "stdlib_buf.h"
@@ -16,7 +16,7 @@ Resonator::Resonator(Memory* m, int32_t ringsize, float a, float g, float* ring)
 
 Resonator::~Resonator() {
   if (m) m->external(-held());
-  delete[] ring;
+  free(ring);
 }
 
 void Resonator::processwindow(const uint8_t* p, int64_t stride, int64_t count) {
@@ -37,16 +37,18 @@ void resonatorForget(Memory* m, void* obj) {
   delete static_cast<Resonator*>(obj);
 }
 
-// resonatorNew (ring size, a, g); a ring size below 1 gives nil.
+// resonatorNew (ring size, a, g); a ring size below 1 or past
+// RESONATOR_MAXRING gives nil. calloc takes zero pages from the system
+// untouched, so a long ring costs no time until it is used.
 int stdlib_resonatorNew(void* context) {
   Memory* m = NATMEM(context);
   int32_t size = BUFINT(m, 3, 0);
-  if (size < 1) return natresult(m, 3, NIL);
-  float* ring = new (std::nothrow) float[size]();
+  if (size < 1 || size > RESONATOR_MAXRING) return natresult(m, 3, NIL);
+  float* ring = static_cast<float*>(calloc(static_cast<size_t>(size), sizeof(float)));
   if (!ring) {
     // Dropped resonators and other native objects may hold the memory.
     m->reclaim();
-    ring = new (std::nothrow) float[size]();
+    ring = static_cast<float*>(calloc(static_cast<size_t>(size), sizeof(float)));
   }
   if (!ring) return MTLERR_OM;
   Resonator* r = new Resonator(m, size, NATFLOAT(BUFARG(m, 3, 1)), NATFLOAT(BUFARG(m, 3, 2)), ring);

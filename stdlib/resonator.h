@@ -6,7 +6,13 @@
 
 #include <cstdint>
 
+#include "heap.h"
+
 class Memory;
+
+// The longest ring: its bytes stay within the bound of strings, as every
+// size a program gives does.
+constexpr int32_t RESONATOR_MAXRING = MAX_LENGTH / 4;
 
 class Resonator {
  public:
@@ -19,8 +25,8 @@ class Resonator {
   float g;  // envelope factor
   float* ring;
 
-  // ring must hold ringsize zero floats; the resonator owns it. Its bytes
-  // are declared to m (when not null) for the resonator's life.
+  // ring must hold ringsize zero floats from calloc; the resonator owns it.
+  // Its bytes are declared to m (when not null) for the resonator's life.
   Resonator(Memory* m, int32_t ringsize, float a, float g, float* ring);
   ~Resonator();
   Resonator(const Resonator&) = delete;

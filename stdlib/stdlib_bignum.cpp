@@ -139,10 +139,16 @@ static int bigRand(void* context) {
   return bigPush(m, 2, BIGRETRY(m, bignumRand(bits, VALTOINT(m->get(0)) != 0)));
 }
 
-// A negative number of rounds counts as none.
+// A negative number of rounds counts as none. A size past what a round
+// can hold is refused at once, rather than after drawing the candidate.
 static int bigPrimal(void* context) {
   Memory* m = NATMEM(context);
-  return bigPush(m, 2, BIGRETRY(m, bignumPrimal(VALTOINT(m->get(1)), VALTOINT(m->get(0)))));
+  int32_t bits = VALTOINT(m->get(1));
+  if (bits > BIGNUM_MAXPRIMEBITS) {
+    m->term->printf(2, "bigPrimal : more than %d bits refused\n", BIGNUM_MAXPRIMEBITS);
+    return natresult(m, 2, NIL);
+  }
+  return bigPush(m, 2, BIGRETRY(m, bignumPrimal(bits, VALTOINT(m->get(0)))));
 }
 
 // ---- arithmetic ----

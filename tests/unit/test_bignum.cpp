@@ -278,7 +278,7 @@ TEST(Bignum, PrimalGivesPrimesOfTheExactSize) {
     EXPECT_EQ("3", dec(two.b));
     EXPECT_EQ("5", dec(three.b));
   }
-  EXPECT_EQ(nullptr, bignumPrimal(BIGNUM_MAXRANDBITS + 1, 1));
+  EXPECT_EQ(nullptr, bignumPrimal(BIGNUM_MAXPRIMEBITS + 1, 1));
   // a known prime and a Carmichael number
   Big m61(bignumFromDec("2305843009213693951")), c(bignumFromDec("561"));
   for (int i = 0; i < 10; i++) EXPECT_EQ(1, bignumMillerRabin(m61.b));

@@ -240,4 +240,24 @@ TEST_F(ResonatorTest, Bounds) {
   EXPECT_EQ(0.0f, process(resonator(0.1), s, I(10), NIL, 1));
 }
 
+// The ring's bytes stay within the bound of strings: past it the answer is
+// nil at once (a ring of 2^30 values once took 4 GB and seconds). The
+// longest ring is taken untouched from the system, so it costs nothing
+// until used, and it answers as a short one.
+TEST_F(ResonatorTest, RingWithinTheBoundOfStrings) {
+  int64_t held = m->getexternal();
+  for (int size : {RESONATOR_MAXRING + 1, MAX_LENGTH, INT32_MIN / 2, -1, 0})
+    EXPECT_EQ(NIL, callnative("resonatorNew", {I(size), F(0.01f), F(0.99f)})) << size;
+  EXPECT_EQ(NIL, callnative("resonatorNew", {NIL, F(0.01f), F(0.99f)}));
+  EXPECT_EQ(held, m->getexternal());
+  EXPECT_EQ(268435455, RESONATOR_MAXRING);
+  uint32_t longest = callnative("resonatorNew", {I(RESONATOR_MAXRING), F(0.01f), F(0.99f)});
+  ASSERT_NE(NIL, longest);
+  EXPECT_EQ(held + 4 * int64_t{RESONATOR_MAXRING}, m->getexternal() - static_cast<int64_t>(sizeof(Resonator)));
+  std::string s = sine(0.1, 300);
+  float got = process(longest, s, I(0), NIL, 1);
+  EXPECT_GT(got, 0.0f);
+  EXPECT_EQ(process(resonator(0.1), s, I(0), NIL, 1), got);
+}
+
 }  // namespace

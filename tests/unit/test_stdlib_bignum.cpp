@@ -53,6 +53,27 @@ TEST_F(StdlibBignumTest, Conversions) {
   EXPECT_EQ("3", dec(callnative("bigPrimal", {I(2), NIL})));
 }
 
+// A size past what a round of the test can hold is refused at once with a
+// warning; below it the search gives a prime of exactly that size (checked
+// by Fermat's test to base 2, which the search does not use).
+TEST_F(StdlibBignumTest, PrimalSizes) {
+  std::string out = messages(2, [&] {
+    for (int bits : {BIGNUM_MAXPRIMEBITS + 1, MAX_LENGTH}) EXPECT_EQ(NIL, callnative("bigPrimal", {I(bits), I(3)}));
+  });
+  EXPECT_EQ(113025440, BIGNUM_MAXPRIMEBITS);
+  EXPECT_EQ(
+      "bigPrimal : more than 113025440 bits refused\n"
+      "bigPrimal : more than 113025440 bits refused\n",
+      out);
+  srand(5);
+  uint32_t p = callnative("bigPrimal", {I(300), I(4)});
+  EXPECT_EQ(I(300), callnative("bigNbits", {p}));
+  m->drop(1);
+  uint32_t pm1 = callnative("bigSub", {p, big("1")});
+  EXPECT_EQ("1", dec(callnative("bigExpn", {big("2"), pm1, p})));
+  for (uint32_t bits : {NIL, I(0), I(-7), I(2)}) EXPECT_EQ("3", dec(callnative("bigPrimal", {bits, I(-1)})));
+}
+
 TEST_F(StdlibBignumTest, NilArgumentsGiveNil) {
   uint32_t x = big("12");
   const char* one[] = {"bigFromInt", "bigFromDec", "bigToInt", "bigToDec", "bigNbits", "bigNeg", "bigAbs", "bigShr", "bigShl"};
