@@ -34,6 +34,14 @@ constexpr int CHILD_BORDER_FLAG = 4;
 constexpr int WINDOW_FULLSCREEN_FLAG = 4;
 constexpr int WINDOW_GL_FLAG = 8;
 
+// A window's inside is 1 to 32767 pixels a side on every build: X11 refuses
+// 0 and keeps sides in 16 bits (a negative one would come out near 65536),
+// and 32767 keeps a window's far edge within its signed coordinates. A
+// size outside is refused before the display or the system sees it.
+constexpr int WINDOW_SIDE_MAX = 32767;
+inline bool windowsideok(int side) { return side >= 1 && side <= WINDOW_SIDE_MAX; }
+inline bool windowsizeok(int width, int height) { return windowsideok(width) && windowsideok(height); }
+
 // The natives that differ by platform. `fullscreen` adds the constant
 // WINDOW_FULLSCREEN after screenSize (nydwin's table of 75 entries; 74
 // without it).

@@ -56,17 +56,18 @@ int create(Nydwindow* w, int kind) {
   uint32_t xv = m->get(base), yv = m->get(base - 1);
   int width = I(m, base - 2), height = I(m, base - 3);
   int flags = I(m, base - 4);
-  if (width < 0) width = 0;
-  if (height < 0) height = 0;
   std::string title = kind == KIND_CHILD ? "nydel" : textarg(m->get(0), "Nydel");
   int depth = m->getstackused() - nargs;
+  bool fullscreen = kind == KIND_TOP && (flags & 7) == WINDOW_FULLSCREEN_FLAG;
+  // A size out of range makes nothing; a full-screen window of 0 x 0 (nil
+  // counting as 0) is one of the desktop's size.
+  if (!(fullscreen && !width && !height) && !windowsizeok(width, height)) return natresult(m, nargs, NIL);
   HWND parent = nullptr;
   if (kind != KIND_TOP) {
     parent = _windowGetHwnd(m->get(nargs - 1));
     if (!parent) return natresult(m, nargs, NIL);
   }
   DWORD style = stylefor(kind, flags);
-  bool fullscreen = kind == KIND_TOP && (flags & 7) == WINDOW_FULLSCREEN_FLAG;
   int ow, oh, x, y;
   if (fullscreen) {
     ow = width;
@@ -142,7 +143,10 @@ int windowSetPlacement(void* c) {
   uint32_t x = m->get(3), y = m->get(2), width = m->get(1), height = m->get(0);
   m->drop(4);
   HWND h = _windowGetHwnd(win);
-  if (h) _windowSetPlacement(h, _windowGetFlags(win), FALSE, x, y, width, height);
+  // Nil keeps a side as it is; a side out of range leaves the whole
+  // window as it is.
+  auto sideok = [](uint32_t v) { return v == NIL || windowsideok(VALTOINT(v)); };
+  if (h && sideok(width) && sideok(height)) _windowSetPlacement(h, _windowGetFlags(win), FALSE, x, y, width, height);
   return 0;
 }
 

@@ -59,6 +59,9 @@ int create(Nydwindow* w, int kind) {
   int flags = I(m, base - 4);
   std::string title = kind == KIND_CHILD ? "" : textarg(m->get(0), "Nydel");
   int depth = m->getstackused() - nargs;
+  // A size the server would refuse or wrap makes nothing: no connection
+  // opened, no window, no value.
+  if (!windowsizeok(width, height)) return natresult(m, nargs, NIL);
   Window parentid = 0;
   if (kind != KIND_TOP) {
     parentid = _windowGetHwnd(m->get(nargs - 1));
@@ -192,7 +195,9 @@ int windowSetPlacement(void* c) {
   int x = I(m, 3), y = I(m, 2), width = I(m, 1), height = I(m, 0);
   m->drop(4);
   Window id = liveid(w, win);
-  if (!id) return 0;
+  // Nil reads 0 here: like any size out of range it leaves the window as
+  // it is, hints, place and size.
+  if (!id || !windowsizeok(width, height)) return 0;
   Display* d = w->display;
   Window father = _windowGetFather(win);
   if (father) {

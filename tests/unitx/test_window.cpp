@@ -162,6 +162,102 @@ TEST_F(WindowTest, NormalHintsCarryTheRequestedValues) {
   }
 }
 
+// A side below 1 or above 32767 (nil reads 0) is refused before the
+// server sees it: the creating natives answer nil and make no window, no
+// value and no root, and a placement leaves the window's place, size and
+// hints as they were; no request fails on the way.
+TEST_F(WindowTest, SizesOutOfRangeMakeNothing) {
+  const uint32_t bad[] = {NIL, I(0), I(-5), I(32768), I(40000)};
+  // The first native of all, refused, does not even open the connection.
+  EXPECT_EQ(NIL, nat("windowCreate", {I(0), I(0), I(0), I(10), I(0), NIL}));
+  m->drop(1);
+  EXPECT_EQ(nullptr, nw->display);
+  uint32_t parent = nat("windowCreate", {I(0), I(0), I(200), I(100), I(0), NIL});
+  m->drop(1);
+  ASSERT_EQ(0, m->push(parent));
+  XSync(nw->display, False);
+  auto children = [&](Window id) {
+    Window root, up, *list = nullptr;
+    unsigned n = 0;
+    XQueryTree(obs, id, &root, &up, &list, &n);
+    if (list) XFree(list);
+    return n;
+  };
+  Window root = RootWindow(obs, DefaultScreen(obs));
+  unsigned toplevels = children(root);
+  std::string trace = messages(-1, [&] {
+    for (uint32_t v : bad) {
+      for (int asheight = 0; asheight < 2; asheight++) {
+        SCOPED_TRACE(testing::Message() << (v == NIL ? "nil" : std::to_string(VALTOINT(v)))
+                                        << (asheight ? " as height" : " as width"));
+        uint32_t w = asheight ? I(30) : v, h = asheight ? v : I(30);
+        EXPECT_EQ(NIL, nat("windowCreate", {I(0), I(0), w, h, I(0), NIL}));
+        EXPECT_EQ(NIL, nat("windowCreatePopup", {parent, I(0), I(0), w, h, I(0), NIL}));
+        EXPECT_EQ(NIL, nat("windowCreateChild", {parent, I(0), I(0), w, h, I(0)}));
+        m->drop(3);
+      }
+    }
+    XSync(nw->display, False);
+  });
+  EXPECT_EQ(std::string::npos, trace.find("X11 error")) << trace;
+  EXPECT_EQ(std::string::npos, trace.find("visual=")) << trace;
+  EXPECT_EQ(toplevels, children(root));
+  EXPECT_EQ(0u, children(idof(parent)));
+
+  // Placements of a resizable window at 12, 34, 56 x 78.
+  uint32_t win = nat("windowCreate", {I(12), I(34), I(56), I(78), I(1), NIL});
+  m->drop(1);
+  ASSERT_EQ(0, m->push(win));
+  XSync(nw->display, False);
+  Seen before = seen(idof(win));
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_NE(0, XGetWMNormalHints(obs, idof(win), &hints, &supplied));
+  trace = messages(-1, [&] {
+    for (uint32_t v : bad) {
+      for (int asheight = 0; asheight < 2; asheight++) {
+        SCOPED_TRACE(testing::Message() << (v == NIL ? "nil" : std::to_string(VALTOINT(v)))
+                                        << (asheight ? " as height" : " as width"));
+        EXPECT_EQ(win, nat("windowSetPlacement", {win, I(40), I(50), asheight ? I(30) : v, asheight ? v : I(30)}));
+        m->drop(1);
+        XSync(nw->display, False);
+        Seen after = seen(idof(win));
+        EXPECT_EQ(before.x, after.x);
+        EXPECT_EQ(before.y, after.y);
+        EXPECT_EQ(before.w, after.w);
+        EXPECT_EQ(before.h, after.h);
+        XSizeHints now{};
+        ASSERT_NE(0, XGetWMNormalHints(obs, idof(win), &now, &supplied));
+        EXPECT_EQ(hints.x, now.x);
+        EXPECT_EQ(hints.width, now.width);
+        EXPECT_EQ(hints.height, now.height);
+        EXPECT_EQ(hints.max_width, now.max_width);
+      }
+    }
+  });
+  EXPECT_EQ(std::string::npos, trace.find("X11 error")) << trace;
+
+  // The edges are taken.
+  uint32_t edge = nat("windowCreateChild", {parent, I(0), I(0), I(1), I(32767), I(0)});
+  EXPECT_EQ(I(1), nat("windowW", {edge}));
+  EXPECT_EQ(I(32767), nat("windowH", {edge}));
+  m->drop(3);
+  EXPECT_EQ(win, nat("windowSetPlacement", {win, I(40), I(50), I(32767), I(1)}));
+  m->drop(1);
+  XSync(nw->display, False);
+  Seen placed = seen(idof(win));
+  EXPECT_EQ(40, placed.x);
+  EXPECT_EQ(32767u, placed.w);
+  EXPECT_EQ(1u, placed.h);
+
+  // Only the three windows made hold roots.
+  for (uint32_t made : {edge, win, parent}) {
+    nat("windowDestroy", {made});
+    m->drop(1);
+  }
+  EXPECT_TRUE(m->util->extroots->empty());
+}
+
 // The walk to the root goes up 10 windows at most: a child deeper than
 // that reads -1, as the walk gives it; one that is gone reads nil.
 TEST_F(WindowTest, DeepChildrenReadMinusOne) {

@@ -111,6 +111,76 @@ TEST_F(GuiTest, FullScreenCoversTheDesktop) {
   EXPECT_EQ(d.bottom - d.top, r.bottom - r.top);
 }
 
+namespace {
+BOOL CALLBACK countwindow(HWND, LPARAM n) {
+  ++*reinterpret_cast<int*>(n);
+  return TRUE;
+}
+// The thread's top-level and owned windows, and a window's children.
+int threadwindows() {
+  int n = 0;
+  EnumThreadWindows(GetCurrentThreadId(), countwindow, reinterpret_cast<LPARAM>(&n));
+  return n;
+}
+int childwindows(HWND h) {
+  int n = 0;
+  EnumChildWindows(h, countwindow, reinterpret_cast<LPARAM>(&n));
+  return n;
+}
+}  // namespace
+
+// A side below 1 or above 32767 (nil reads 0 when creating) makes no
+// window, value or root; a placement with such a side changes nothing,
+// while a nil side keeps only that side. A full-screen window of 0 x 0 is
+// the desktop's, one of a side out of range nothing.
+TEST_F(GuiTest, SizesOutOfRangeMakeNothing) {
+  uint32_t parent = nat("windowCreate", {I(10), I(10), I(200), I(100), I(0), NIL});
+  HWND ph = _windowGetHwnd(parent);
+  ASSERT_TRUE(IsWindow(ph));
+  int windows = threadwindows();
+  const uint32_t bad[] = {NIL, I(0), I(-5), I(32768), I(40000)};
+  for (uint32_t v : bad) {
+    for (int asheight = 0; asheight < 2; asheight++) {
+      SCOPED_TRACE(testing::Message() << (v == NIL ? "nil" : std::to_string(VALTOINT(v)))
+                                      << (asheight ? " as height" : " as width"));
+      uint32_t w = asheight ? I(30) : v, h = asheight ? v : I(30);
+      EXPECT_EQ(NIL, nat("windowCreate", {I(0), I(0), w, h, I(0), NIL}));
+      EXPECT_EQ(NIL, nat("windowCreatePopup", {parent, I(0), I(0), w, h, I(0), NIL}));
+      EXPECT_EQ(NIL, nat("windowCreateChild", {parent, I(0), I(0), w, h, I(0)}));
+      EXPECT_EQ(NIL, nat("windowCreate", {I(0), I(0), w, h, I(WINDOW_FULLSCREEN_FLAG), NIL}));
+      m->drop(4);
+    }
+  }
+  EXPECT_EQ(windows, threadwindows());
+  EXPECT_EQ(0, childwindows(ph));
+
+  RECT before, after;
+  GetWindowRect(ph, &before);
+  for (uint32_t v : bad) {
+    if (v == NIL) continue;
+    for (int asheight = 0; asheight < 2; asheight++) {
+      SCOPED_TRACE(testing::Message() << VALTOINT(v) << (asheight ? " as height" : " as width"));
+      EXPECT_EQ(parent, nat("windowSetPlacement", {parent, I(40), I(50), asheight ? I(120) : v, asheight ? v : I(60)}));
+      m->drop(1);
+      GetWindowRect(ph, &after);
+      EXPECT_TRUE(EqualRect(&before, &after));
+    }
+  }
+  // A nil side keeps that side only.
+  nat("windowSetPlacement", {parent, I(40), I(50), NIL, I(60)});
+  m->drop(1);
+  GetWindowRect(ph, &after);
+  EXPECT_EQ(40, after.left);
+  EXPECT_EQ(before.right - before.left, after.right - after.left);
+  EXPECT_EQ(I(60), nat("windowH", {parent}));
+  m->drop(1);
+
+  // Only the parent holds a root.
+  nat("windowDestroy", {parent});
+  m->drop(1);
+  EXPECT_TRUE(m->util->extroots->empty());
+}
+
 TEST_F(GuiTest, RememberedCharactersForgetTheOldest) {
   for (int i = 0; i < 33; i++) nw->pushchar('a' + (i % 26), 0x100 + i);
   EXPECT_EQ(32, nw->nchars);
