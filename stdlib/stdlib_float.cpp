@@ -12,14 +12,11 @@
 #include "lexhelpers.h"
 #include "stdlib_native.h"
 
-// The value word of a float: its single bits with bit 0 cleared.
-static uint32_t FLOATWORD(float f) {
-  uint32_t w;
-  memcpy(&w, &f, sizeof w);
-  return w & ~1u;
-}
+// The value word of a float (rounded to the 23 bits of a word).
+static uint32_t FLOATWORD(float f) { return FLOATTOVAL(f); }
 
-static uint32_t DOUBLEWORD(double d) { return FLOATWORD(static_cast<float>(d)); }
+// Rounded to single precision first, then to a word.
+static uint32_t DOUBLEWORD(double d) { return FLOATTOVAL(static_cast<float>(d)); }
 
 static float ARG(Memory* m, int i) { return NATFLOAT(m->get(i)); }
 

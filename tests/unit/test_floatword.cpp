@@ -1,0 +1,89 @@
+// The rounding of a single to a float value word: nearest on the 23-bit
+// grid of a word, ties to even.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "heap.h"
+
+namespace {
+
+uint32_t bitsof(float f) {
+  uint32_t b;
+  memcpy(&b, &f, sizeof b);
+  return b;
+}
+
+TEST(FloatWord, RoundsToNearestTiesToEven) {
+  struct Case {
+    uint32_t bits, word;
+    const char* what;
+  };
+  const Case cases[] = {
+      {bitsof(16777215.0f), bitsof(16777216.0f), "16777215 rounds up"},
+      {bitsof(8388609.0f), bitsof(8388608.0f), "8388609 rounds down"},
+      {bitsof(8388611.0f), bitsof(8388612.0f), "8388611 rounds up"},
+      {0x3F800003u, 0x3F800004u, "bit 1 set: up"},
+      {0x3F800005u, 0x3F800004u, "bit 1 clear: down"},
+      {0x3F800006u, 0x3F800006u, "bit 0 clear: unchanged"},
+      {0x3FFFFFFFu, 0x40000000u, "carry into the exponent"},
+      {0x7F7FFFFFu, 0x7F800000u, "largest finite single: infinity"},
+      {0x7F7FFFFDu, 0x7F7FFFFCu, "below it: down"},
+      {0x7F7FFFFEu, 0x7F7FFFFEu, "largest finite word"},
+      {bitsof(-16777215.0f), bitsof(-16777216.0f), "negative up in magnitude"},
+      {bitsof(-8388609.0f), bitsof(-8388608.0f), "negative down in magnitude"},
+      {0xFF7FFFFFu, 0xFF800000u, "most negative finite single: -infinity"},
+      {0x00000001u, 0x00000000u, "smallest denormal: 0"},
+      {0x00000003u, 0x00000004u, "denormal up"},
+      {0x80000005u, 0x80000004u, "negative denormal down"},
+      {0x007FFFFFu, 0x00800000u, "largest denormal: smallest normal"},
+      {0x00000000u, 0x00000000u, "0"},
+      {0x80000000u, 0x80000000u, "-0"},
+      {0x7F800000u, 0x7F800000u, "infinity"},
+      {0xFF800000u, 0xFF800000u, "-infinity"},
+      {0x7FC00000u, 0x7FC00000u, "quiet NaN"},
+      {0xFFC00000u, 0xFFC00000u, "negative quiet NaN"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.word, FLOATBITSTOVAL(c.bits)) << c.what;
+    float f;
+    memcpy(&f, &c.bits, sizeof f);
+    EXPECT_EQ(c.word, FLOATTOVAL(f)) << c.what;
+  }
+}
+
+TEST(FloatWord, NaNsStayNaNs) {
+  // all-ones mantissas would carry into the sign, a lone bit 0 would leave
+  // infinity
+  for (uint32_t bits : {0x7FFFFFFFu, 0xFFFFFFFFu, 0x7F800001u, 0xFF800001u, 0x7F800003u, 0x7FBFFFFFu}) {
+    uint32_t w = FLOATBITSTOVAL(bits);
+    EXPECT_TRUE(std::isnan(VALTOFLOAT(w))) << std::hex << bits;
+    EXPECT_EQ(0u, w & 1u) << std::hex << bits;
+    EXPECT_EQ(bits & 0x80000000u, w & 0x80000000u) << std::hex << bits;
+  }
+}
+
+TEST(FloatWord, OddSinglesGoToTheEvenNeighbour) {
+  // A word is its own rounding; a single with bit 0 set lies halfway
+  // between the words just below and just above it in magnitude, and goes
+  // to the one whose bit 1 is clear. Across exponents, signs and denormals.
+  for (uint32_t start : {0x00000000u, 0x3F7FF000u, 0xBF7FF000u, 0x4B7FF000u}) {
+    for (uint32_t bits = start; bits < start + 8192; bits++) {
+      uint32_t w = FLOATBITSTOVAL(bits);
+      if (!(bits & 1u)) {
+        EXPECT_EQ(bits, w);
+        continue;
+      }
+      uint32_t below = bits - 1, above = bits + 1;
+      EXPECT_TRUE(w == below || w == above) << std::hex << bits;
+      EXPECT_EQ(0u, w & 2u) << std::hex << bits;
+      double x = VALTOFLOAT(bits);
+      EXPECT_EQ(x - VALTOFLOAT(below), VALTOFLOAT(above) - x) << std::hex << bits;  // halfway
+    }
+  }
+}
+
+}  // namespace
