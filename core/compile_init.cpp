@@ -275,7 +275,7 @@ int Compiler::parseval7() {
     NYD_TRY(parseval());
     NYD_TRY(unif(typeat(0), stdtype(STDTYPE_I)));
     uint32_t w = m->get(1);
-    if (w != NIL) m->stackset(m->getslot(1), floatword(static_cast<float>(VALTOINT(w))));
+    if (w != NIL) m->stackset(m->getslot(1), DOUBLETOVAL(VALTOINT(w)));
     m->stackset(m->getslot(0), PNTTOVAL(stdtype(STDTYPE_F)));
     return 0;
   }

@@ -62,6 +62,23 @@ inline uint32_t FLOATTOVAL(float f) {
   memcpy(&bits, &f, sizeof bits);
   return FLOATBITSTOVAL(bits);
 }
+// The word of a result computed in double precision, rounded once: the
+// single nearest to d is a word, or lies halfway between two words, and
+// then d itself tells which is nearer (rounding that single again would go
+// to the even one blindly: acos -1.0 would not be pi). Only an exact tie,
+// a NaN or an infinity is left to the rule of single bits.
+inline uint32_t DOUBLETOVAL(double d) {
+  float f = static_cast<float>(d);
+  uint32_t bits;
+  memcpy(&bits, &f, sizeof bits);
+  if (bits & 1u) {
+    double s = static_cast<double>(f);
+    bool negative = bits >> 31;
+    if (negative ? d < s : d > s) return bits + 1u;  // away from zero (the largest single: infinity)
+    if (negative ? d > s : d < s) return bits - 1u;
+  }
+  return FLOATBITSTOVAL(bits);
+}
 inline float VALTOFLOAT(uint32_t w) {
   float f;
   memcpy(&f, &w, sizeof f);

@@ -15,8 +15,8 @@
 // The value word of a float (rounded to the 23 bits of a word).
 static uint32_t FLOATWORD(float f) { return FLOATTOVAL(f); }
 
-// Rounded to single precision first, then to a word.
-static uint32_t DOUBLEWORD(double d) { return FLOATTOVAL(static_cast<float>(d)); }
+// A result computed in double precision, rounded once to a word.
+static uint32_t DOUBLEWORD(double d) { return DOUBLETOVAL(d); }
 
 static float ARG(Memory* m, int i) { return NATFLOAT(m->get(i)); }
 
@@ -25,7 +25,7 @@ static float ARG(Memory* m, int i) { return NATFLOAT(m->get(i)); }
 static int stdlib_itof(void* context) {
   Memory* m = NATMEM(context);
   uint32_t w = m->get(0);
-  return natresult(m, 1, w == NIL ? NIL : FLOATWORD(static_cast<float>(VALTOINT(w))));
+  return natresult(m, 1, w == NIL ? NIL : DOUBLEWORD(VALTOINT(w)));
 }
 
 // Whether the truncation of f fits a 32-bit int (false for NaN).
@@ -130,8 +130,8 @@ static int stdlib_sqrtn(void* context) {
 static int stdlib_int(void* context) {
   Memory* m = NATMEM(context);
   float f = ARG(m, 0);
-  float r = fitsint(f) ? static_cast<float>(static_cast<int32_t>(f)) : -2147483648.0f;
-  return natresult(m, 1, FLOATWORD(r));
+  double r = fitsint(f) ? static_cast<double>(static_cast<int32_t>(f)) : -2147483648.0;
+  return natresult(m, 1, DOUBLEWORD(r));
 }
 
 // Unordered comparisons answer the first argument.

@@ -86,4 +86,44 @@ TEST(FloatWord, OddSinglesGoToTheEvenNeighbour) {
   }
 }
 
+TEST(FloatWord, DoublesRoundOnceToTheNearestWord) {
+  struct Case {
+    double d;
+    uint32_t word;
+    const char* what;
+  };
+  const Case cases[] = {
+      {acos(-1.0), 0x40490FDAu, "pi: the single 0x40490FDB lies halfway, pi is below it"},
+      {exp(1.0), 0x402DF854u, "e"},
+      {33554437.0, bitsof(33554440.0f), "nearer above: the single (33554436) alone would give 33554432"},
+      {-33554437.0, bitsof(-33554440.0f), "negative"},
+      {33554435.0, bitsof(33554432.0f), "nearer below"},
+      {16777215.0, bitsof(16777216.0f), "exact tie: to even"},
+      {8388609.0, bitsof(8388608.0f), "exact tie: to even"},
+      {static_cast<double>(FLT_MAX), 0x7F800000u, "the largest single: infinity"},
+      {static_cast<double>(FLT_MAX) - 1e31, 0x7F7FFFFEu, "just below it: the largest word"},
+      {1e39, 0x7F800000u, "beyond: infinity"},
+      {-1e39, 0xFF800000u, "beyond: -infinity"},
+      {3e-45, 0x00000002u, "denormal, nearer above"},
+      {1e-46, 0x00000000u, "below every denormal"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.word, DOUBLETOVAL(c.d)) << c.what;
+  EXPECT_TRUE(std::isnan(VALTOFLOAT(DOUBLETOVAL(NAN))));
+  EXPECT_EQ(0x7F800000u, DOUBLETOVAL(INFINITY));
+}
+
+TEST(FloatWord, DoublesGoToTheNearerNeighbour) {
+  // Between two neighbouring words a and b, every double goes to the
+  // nearer one.
+  for (uint32_t a : {0x3F800000u, 0x3F7FFFFEu, 0xC2C80010u, 0x4B800000u, 0x00000010u}) {
+    uint32_t b = a + 2;
+    double x = VALTOFLOAT(a), y = VALTOFLOAT(b);
+    for (int k = 1; k < 64; k++) {
+      double d = x + (y - x) * k / 64;
+      uint32_t want = k < 32 ? a : k > 32 ? b : (a & 2u ? b : a);
+      EXPECT_EQ(want, DOUBLETOVAL(d)) << std::hex << a << " " << std::dec << k;
+    }
+  }
+}
+
 }  // namespace
