@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fpenv.h"
 #include "heap.h"
 
 namespace {
@@ -87,6 +88,7 @@ TEST(FloatWord, OddSinglesGoToTheEvenNeighbour) {
 }
 
 TEST(FloatWord, DoublesRoundOnceToTheNearestWord) {
+  fpenv_ieee();  // as the VM runs: a fast-math library loaded here flushes subnormals
   struct Case {
     double d;
     uint32_t word;
@@ -113,6 +115,7 @@ TEST(FloatWord, DoublesRoundOnceToTheNearestWord) {
 }
 
 TEST(FloatWord, DoublesGoToTheNearerNeighbour) {
+  fpenv_ieee();
   // Between two neighbouring words a and b, every double goes to the
   // nearer one.
   for (uint32_t a : {0x3F800000u, 0x3F7FFFFEu, 0xC2C80010u, 0x4B800000u, 0x00000010u}) {
