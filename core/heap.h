@@ -56,7 +56,7 @@ inline uint32_t FLOATBITSTOVAL(uint32_t bits) {
   if (__builtin_expect(bits + bits > 0xFF000000u, 0)) return (bits | 0x00400000u) & ~1u;
   return (bits + ((bits >> 1) & 1u)) & ~1u;
 }
-// The word of a float made by any computation: the only way one is made.
+// The word of a float computed in single precision.
 inline uint32_t FLOATTOVAL(float f) {
   uint32_t bits;
   memcpy(&bits, &f, sizeof bits);
