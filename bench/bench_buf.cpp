@@ -47,11 +47,7 @@ struct Machine {
   }
 };
 
-uint32_t floatword(float f) {
-  uint32_t w;
-  memcpy(&w, &f, sizeof w);
-  return w & ~1u;
-}
+uint32_t floatword(float f) { return FLOATTOVAL(f); }
 
 // A minute of a 440 Hz tone at half scale, 16-bit stereo.
 uint32_t tone(Machine& x) {

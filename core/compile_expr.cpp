@@ -224,11 +224,8 @@ int Compiler::parsea5() { return infixlevel(this, &Compiler::parsea6, bitwise, f
 
 // ---- unary level ----
 
-static int floatbits(float f) {
-  uint32_t bits;
-  memcpy(&bits, &f, sizeof bits);
-  return static_cast<int>(bits);
-}
+// The operand of a float literal: its value word.
+static int floatbits(float f) { return static_cast<int>(FLOATTOVAL(f)); }
 
 // op a6: the operand, then the operator's opcode; the operand's type is
 // unified with the operator's.

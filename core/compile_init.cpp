@@ -9,18 +9,10 @@
 
 namespace {
 
-float wordfloat(uint32_t w) {
-  float f;
-  memcpy(&f, &w, sizeof f);
-  return f;
-}
+float wordfloat(uint32_t w) { return VALTOFLOAT(w); }
 
-// Float results keep bit 0 clear, like every float value.
-uint32_t floatword(float f) {
-  uint32_t w;
-  memcpy(&w, &f, sizeof w);
-  return w & ~1u;
-}
+// Float results are rounded to a word like the instructions' own.
+uint32_t floatword(float f) { return FLOATTOVAL(f); }
 
 uint32_t intword(uint32_t n) { return n << 1; }
 uint32_t intbits(uint32_t w) { return static_cast<uint32_t>(VALTOINT(w)); }
@@ -283,7 +275,7 @@ int Compiler::parseval7() {
     NYD_TRY(parseval());
     NYD_TRY(unif(typeat(0), stdtype(STDTYPE_I)));
     uint32_t w = m->get(1);
-    if (w != NIL) m->stackset(m->getslot(1), floatword(static_cast<float>(VALTOINT(w))));
+    if (w != NIL) m->stackset(m->getslot(1), DOUBLETOVAL(VALTOINT(w)));
     m->stackset(m->getslot(0), PNTTOVAL(stdtype(STDTYPE_F)));
     return 0;
   }

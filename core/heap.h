@@ -42,6 +42,49 @@ inline uint32_t PNTTOVAL(uint32_t addr) { return addr + 1; }  // block address -
 inline uint32_t INTTOVAL(int32_t n) { return static_cast<uint32_t>(n) << 1; }
 inline int32_t VALTOINT(uint32_t w) { return static_cast<int32_t>(w) >> 1; }
 
+// Floats: a word keeps 23 of the single's 24 significant bits, so the bits
+// of a single are rounded to nearest on that grid, ties to even. Bit 0 set
+// means the value lies exactly between two neighbours: take the one whose
+// bit 1 is clear. Adding bit 1 and clearing bit 0 does it: the carry runs
+// on through the exponent, so the largest finite single becomes infinity.
+// Clearing bit 0 alone would cut every result toward zero, and long
+// computations would drift. A NaN is not rounded (the carry could reach
+// the sign, and a NaN whose mantissa is bit 0 alone would become infinity):
+// it is made quiet, which keeps it a NaN. This runs after every float
+// instruction: the NaN test is one branch that is never taken there.
+inline uint32_t FLOATBITSTOVAL(uint32_t bits) {
+  if (__builtin_expect(bits + bits > 0xFF000000u, 0)) return (bits | 0x00400000u) & ~1u;
+  return (bits + ((bits >> 1) & 1u)) & ~1u;
+}
+// The word of a float computed in single precision.
+inline uint32_t FLOATTOVAL(float f) {
+  uint32_t bits;
+  memcpy(&bits, &f, sizeof bits);
+  return FLOATBITSTOVAL(bits);
+}
+// The word of a result computed in double precision, rounded once: the
+// single nearest to d is a word, or lies halfway between two words, and
+// then d itself tells which is nearer (rounding that single again would go
+// to the even one blindly: acos -1.0 would not be pi). Only an exact tie,
+// a NaN or an infinity is left to the rule of single bits.
+inline uint32_t DOUBLETOVAL(double d) {
+  float f = static_cast<float>(d);
+  uint32_t bits;
+  memcpy(&bits, &f, sizeof bits);
+  if (bits & 1u) {
+    double s = static_cast<double>(f);
+    bool negative = bits >> 31;
+    if (negative ? d < s : d > s) return bits + 1u;  // away from zero (the largest single: infinity)
+    if (negative ? d > s : d < s) return bits - 1u;
+  }
+  return FLOATBITSTOVAL(bits);
+}
+inline float VALTOFLOAT(uint32_t w) {
+  float f;
+  memcpy(&f, &w, sizeof f);
+  return f;
+}
+
 inline uint32_t HEADERSIZE(uint32_t addr) { return BLOCK(addr)[HEADER_SIZETYPE] >> 2; }  // words, header included
 inline uint32_t HEADERTYPE(uint32_t addr) { return BLOCK(addr)[HEADER_SIZETYPE] & 3; }
 inline uint32_t TABLEN(uint32_t addr) { return HEADERSIZE(addr) - HEADER_LENGTH; }

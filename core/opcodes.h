@@ -74,16 +74,8 @@ NYD_INLINE uint32_t* slotsback(uint32_t* p, uint32_t w) {
 NYD_INLINE uint32_t* slotsfwd(uint32_t* p, uint32_t w) {
   return reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(p) + static_cast<uintptr_t>(w) * 2);
 }
-NYD_INLINE float fval(uint32_t w) {
-  float f;
-  memcpy(&f, &w, 4);
-  return f;
-}
-NYD_INLINE uint32_t mkfloat(float f) {
-  uint32_t w;
-  memcpy(&w, &f, 4);
-  return w & ~1u;
-}
+NYD_INLINE float fval(uint32_t w) { return VALTOFLOAT(w); }
+NYD_INLINE uint32_t mkfloat(float f) { return FLOATTOVAL(f); }
 NYD_INLINE uint32_t mkfbool(bool b) { return b ? FLOAT_TRUE : 0u; }
 // The slots of the table, and the bytes of the string, that the reference
 // w names: the reference's offset of 1 folded into the address by
@@ -432,6 +424,7 @@ NYD_INLINE int op_int(Interpreter* in, Regs& r) {
 }
 NYD_INLINE int op_intb(Interpreter* in, Regs& r) { return pushword(in, r, mkint(static_cast<uint32_t>(*r.pc++))); }
 NYD_INLINE int op_float(Interpreter* in, Regs& r) {
+  // The compiler wrote the literal's word (FLOATTOVAL): it is only moved.
   uint32_t w = rd32(r.pc) & ~1u;
   r.pc += 4;
   return pushword(in, r, w);
@@ -532,7 +525,7 @@ NYD_INLINE int op_mod(Interpreter* in, Regs& r) {
   return 0;
 }
 
-// ---- floats: single precision, bit 0 cleared ----
+// ---- floats: single precision, rounded to the 23 bits of a word ----
 
 #define NYD_FLOATOP2(name, expr)                     \
   NYD_INLINE int op_##name(Interpreter*, Regs& r) { \

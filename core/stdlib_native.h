@@ -33,11 +33,7 @@ inline bool natzerobyte(Memory* m, const char* native, uint32_t w) {
   return true;
 }
 
-// A float word is its IEEE single bits with bit 0 cleared.
-inline float NATFLOAT(uint32_t w) {
-  float f;
-  memcpy(&f, &w, sizeof f);
-  return f;
-}
+// The float of a word (words are made by FLOATTOVAL, core/heap.h).
+inline float NATFLOAT(uint32_t w) { return VALTOFLOAT(w); }
 
 #endif

@@ -69,9 +69,7 @@ static int sndtBpm(void* context) {
   float bpm = sndtbpm(STRSTART(VALTOPNT(data)), static_cast<int>(STRLEN(VALTOPNT(data))),
                       flag != NIL && VALTOINT(flag) != 0, rate);
   if (!(bpm > 0)) return natresult(m, 3, NIL);
-  uint32_t w;
-  memcpy(&w, &bpm, sizeof w);
-  return natresult(m, 3, w & ~1u);
+  return natresult(m, 3, FLOATTOVAL(bpm));
 }
 
 static int sndtTransp(void* context) {

@@ -76,5 +76,5 @@ int stdlib_resonatorProcess(void* context) {
   if (left < 0) return natresult(m, 5, NIL);
   if (count > left) count = left;
   r->processwindow(b.p + 2 * pos, BUFINT(m, 5, 4), count / 2);
-  return natresult(m, 5, BUFFLOATVAL(r->getAmp()));
+  return natresult(m, 5, FLOATTOVAL(r->getAmp()));
 }

@@ -50,13 +50,6 @@ inline void STORE32(uint8_t* p, uint32_t v) { memcpy(p, &v, 4); }
 // Whole frames of `frame` bytes that `len` bytes hold from frame `pos` on.
 inline int64_t BUFFRAMES(int64_t len, int64_t pos, int frame) { return len / frame - pos; }
 
-// A float value word: its single bits with bit 0 cleared.
-inline uint32_t BUFFLOATVAL(float f) {
-  uint32_t w;
-  memcpy(&w, &f, sizeof w);
-  return w & ~1u;
-}
-
 // Float to int, truncating toward zero, saturated at the int32 range; NaN
 // gives 0.
 inline int32_t BUFF2I(float f) {

@@ -12,14 +12,8 @@
 #include "lexhelpers.h"
 #include "stdlib_native.h"
 
-// The value word of a float: its single bits with bit 0 cleared.
-static uint32_t FLOATWORD(float f) {
-  uint32_t w;
-  memcpy(&w, &f, sizeof w);
-  return w & ~1u;
-}
-
-static uint32_t DOUBLEWORD(double d) { return FLOATWORD(static_cast<float>(d)); }
+// Results become words through FLOATTOVAL (computed in single precision)
+// or DOUBLETOVAL (computed in double precision, rounded once).
 
 static float ARG(Memory* m, int i) { return NATFLOAT(m->get(i)); }
 
@@ -28,7 +22,7 @@ static float ARG(Memory* m, int i) { return NATFLOAT(m->get(i)); }
 static int stdlib_itof(void* context) {
   Memory* m = NATMEM(context);
   uint32_t w = m->get(0);
-  return natresult(m, 1, w == NIL ? NIL : FLOATWORD(static_cast<float>(VALTOINT(w))));
+  return natresult(m, 1, w == NIL ? NIL : DOUBLETOVAL(VALTOINT(w)));
 }
 
 // Whether the truncation of f fits a 32-bit int (false for NaN).
@@ -46,7 +40,7 @@ static int stdlib_atof(void* context) {
   Memory* m = NATMEM(context);
   uint32_t w = m->get(0);
   if (w == NIL) return 0;
-  return natresult(m, 1, FLOATWORD(nyd_atof(STRSTART(VALTOPNT(w)))));
+  return natresult(m, 1, FLOATTOVAL(nyd_atof(STRSTART(VALTOPNT(w)))));
 }
 
 static int stdlib_ftoa(void* context) {
@@ -73,12 +67,12 @@ typedef double (*MATH2)(double, double);
 
 static int math1(void* context, MATH1 f) {
   Memory* m = NATMEM(context);
-  return natresult(m, 1, DOUBLEWORD(f(static_cast<double>(ARG(m, 0)))));
+  return natresult(m, 1, DOUBLETOVAL(f(static_cast<double>(ARG(m, 0)))));
 }
 
 static int math2(void* context, MATH2 f) {
   Memory* m = NATMEM(context);
-  return natresult(m, 2, DOUBLEWORD(f(static_cast<double>(ARG(m, 1)), static_cast<double>(ARG(m, 0)))));
+  return natresult(m, 2, DOUBLETOVAL(f(static_cast<double>(ARG(m, 1)), static_cast<double>(ARG(m, 0)))));
 }
 
 static double dcos(double x) { return cos(x); }
@@ -113,13 +107,13 @@ static int stdlib_floor(void* context) { return math1(context, dfloor); }
 static int stdlib_absf(void* context) {
   Memory* m = NATMEM(context);
   float f = ARG(m, 0);
-  return natresult(m, 1, FLOATWORD(-f > 0.0f ? -f : f));
+  return natresult(m, 1, FLOATTOVAL(-f > 0.0f ? -f : f));
 }
 
 static int stdlib_sqr(void* context) {
   Memory* m = NATMEM(context);
   float f = ARG(m, 0);
-  return natresult(m, 1, FLOATWORD(f * f));
+  return natresult(m, 1, FLOATTOVAL(f * f));
 }
 
 static int stdlib_sqrtn(void* context) {
@@ -127,14 +121,14 @@ static int stdlib_sqrtn(void* context) {
   double x = static_cast<double>(ARG(m, 1));
   int32_t n = VALTOINT(m->get(0));
   double inv = n == 0 ? HUGE_VAL : 1.0 / static_cast<double>(n);
-  return natresult(m, 2, DOUBLEWORD(pow(x, inv)));
+  return natresult(m, 2, DOUBLETOVAL(pow(x, inv)));
 }
 
 static int stdlib_int(void* context) {
   Memory* m = NATMEM(context);
   float f = ARG(m, 0);
-  float r = fitsint(f) ? static_cast<float>(static_cast<int32_t>(f)) : -2147483648.0f;
-  return natresult(m, 1, FLOATWORD(r));
+  double r = fitsint(f) ? static_cast<double>(static_cast<int32_t>(f)) : -2147483648.0;
+  return natresult(m, 1, DOUBLETOVAL(r));
 }
 
 // Unordered comparisons answer the first argument.
@@ -182,8 +176,8 @@ static int fft(void* context, int inverse) {
       re /= scale;
       im /= scale;
     }
-    m->tabset(VALTOPNT(reout), i, FLOATWORD(re));
-    m->tabset(VALTOPNT(imout), i, FLOATWORD(im));
+    m->tabset(VALTOPNT(reout), i, FLOATTOVAL(re));
+    m->tabset(VALTOPNT(imout), i, FLOATTOVAL(im));
   }
   free(work);
   return natresult(m, 4, reout);
@@ -201,7 +195,7 @@ static int stdlib_module(void* context) {
   if (TABLEN(VALTOPNT(re)) != n || TABLEN(VALTOPNT(out)) != n) return natresult(m, 3, NIL);
   for (uint32_t i = 0; i < n; i++) {
     double r = NATFLOAT(TABGET(VALTOPNT(re), i)), j = NATFLOAT(TABGET(VALTOPNT(im), i));
-    m->tabset(VALTOPNT(out), i, DOUBLEWORD(sqrt(r * r + j * j)));
+    m->tabset(VALTOPNT(out), i, DOUBLETOVAL(sqrt(r * r + j * j)));
   }
   return natresult(m, 3, out);
 }

@@ -147,7 +147,5 @@ int qglFeedbackBufferGet(void* c) {
   int index = QI(m, 0);
   const float* a = static_cast<const float*>(qglobject(bv));
   if (!a || index < 0 || static_cast<float>(index) >= a[0]) return natresult(m, 2, NIL);
-  uint32_t word;
-  memcpy(&word, &a[index + 1], sizeof word);
-  return natresult(m, 2, word & ~1u);
+  return natresult(m, 2, FLOATTOVAL(a[index + 1]));
 }

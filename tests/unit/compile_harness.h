@@ -12,16 +12,8 @@
 #include "nydasm.h"
 
 // Float value words.
-inline float wordfloat(uint32_t w) {
-  float f;
-  memcpy(&f, &w, sizeof f);
-  return f;
-}
-inline uint32_t floatword(float f) {
-  uint32_t w;
-  memcpy(&w, &f, sizeof w);
-  return w & ~1u;
-}
+inline float wordfloat(uint32_t w) { return VALTOFLOAT(w); }
+inline uint32_t floatword(float f) { return FLOATTOVAL(f); }
 
 class CompileTest : public CompilerTest {
  protected:

@@ -221,11 +221,7 @@ class NativeCalls : public Base {
   }
 
   static uint32_t I(int n) { return INTTOVAL(n); }
-  static uint32_t F(float f) {
-    uint32_t w;
-    memcpy(&w, &f, sizeof w);
-    return w & ~1u;
-  }
+  static uint32_t F(float f) { return FLOATTOVAL(f); }
 
   // What f printed on standard output (the program's own output).
   template <class Fn>

@@ -41,6 +41,30 @@ INSTANTIATE_TEST_SUITE_P(
         InitCase{"itof 3", F(3.0f), "F"}, InitCase{"itof -16777217", F(-16777216.0f), "F"},
         InitCase{"1.0 /. 0.0", F(INFINITY), "F"}, InitCase{"nil", NIL, "w0"}, InitCase{"nil + 2", INTTOVAL(2), "I"}));
 
+// Float initialisers round as the instructions do: the same expression
+// gives the same word at compile time and at run time, in the cases where
+// rounding to a word matters (ties on both sides, double-rounded results,
+// conversions).
+TEST_F(CompileInit, FloatsRoundAsAtRunTime) {
+  const char* const exprs[] = {
+      "8388607.0 +. 8388608.0", "3.0 *. 5592405.0", "1.0 /. 3.0",   "2.0 /. 3.0",    "0.1 +. 0.2",
+      "1.0 -. 0.0000003",       "-. 16777215.",     "itof 16777215", "itof 33554437", "itof -8388609",
+      "1.0000003",              "-1.0000003",       "16777215.0",
+  };
+  std::string src;
+  for (size_t i = 0; i < sizeof exprs / sizeof exprs[0]; i++)
+    src += "var v" + std::to_string(i) + " = " + exprs[i] + ";;\nfun f" + std::to_string(i) + " = " + exprs[i] + ";;\n";
+  OK(src);
+  for (size_t i = 0; i < sizeof exprs / sizeof exprs[0]; i++) {
+    std::string k = std::to_string(i);
+    uint32_t w = TABGET(ref(("v" + k).c_str()), REF_VAL);
+    EXPECT_EQ(w, call(("f" + k).c_str())) << exprs[i];
+    EXPECT_EQ(0u, w & 1u) << exprs[i];
+  }
+  EXPECT_EQ(F(16777216.0f), TABGET(ref("v0"), REF_VAL));
+  EXPECT_EQ(F(33554440.0f), TABGET(ref("v8"), REF_VAL));
+}
+
 TEST_F(CompileInit, CompositeValues) {
   OK("var m = 1 :: 2 :: nil;;\nvar n = [1 \"a\" {2 3}];;\nvar e = {};;\nvar t = [];;\nvar l = [nil 1];;\n"
      "var s = \"x\\ty\";;\nvar x = <a b=\"1\"/>;;");

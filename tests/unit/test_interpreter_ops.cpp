@@ -10,17 +10,9 @@
 namespace {
 
 constexpr uint32_t I(int n) { return static_cast<uint32_t>(n) << 1; }
-uint32_t F(float f) {
-  uint32_t w;
-  memcpy(&w, &f, 4);
-  return w & ~1u;
-}
-// The float as a `float` operand holds it: bit 0 cleared.
-float C(float f) {
-  uint32_t w = F(f);
-  memcpy(&f, &w, 4);
-  return f;
-}
+uint32_t F(float f) { return FLOATTOVAL(f); }
+// The float as a value word holds it.
+float C(float f) { return VALTOFLOAT(F(f)); }
 constexpr uint32_t T = FLOAT_TRUE;
 
 struct OpCase {
