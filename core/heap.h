@@ -50,11 +50,18 @@ inline int32_t VALTOINT(uint32_t w) { return static_cast<int32_t>(w) >> 1; }
 // Clearing bit 0 alone would cut every result toward zero, and long
 // computations would drift. A NaN is not rounded (the carry could reach
 // the sign, and a NaN whose mantissa is bit 0 alone would become infinity):
-// it is made quiet, which keeps it a NaN. This runs after every float
-// instruction: the NaN test is one branch that is never taken there.
+// it is made quiet, which keeps it a NaN.
+//
+// FLOATROUND is the rounding alone, in two steps: adding 1 carries exactly
+// when bits 1 and 0 are both set, and the mask clears bit 0 and, when bit 1
+// was clear, bit 1 (which the addition may have set). The float
+// instructions use it without the NaN test: their NaNs come from an operand
+// (a word: bit 0 clear) or are the processor's default NaN, and a test
+// there becomes a conditional move on the path of every float result.
+inline uint32_t FLOATROUND(uint32_t bits) { return (bits + 1u) & (bits | ~3u); }
 inline uint32_t FLOATBITSTOVAL(uint32_t bits) {
   if (__builtin_expect(bits + bits > 0xFF000000u, 0)) return (bits | 0x00400000u) & ~1u;
-  return (bits + ((bits >> 1) & 1u)) & ~1u;
+  return FLOATROUND(bits);
 }
 // The word of a float computed in single precision.
 inline uint32_t FLOATTOVAL(float f) {

@@ -75,7 +75,12 @@ NYD_INLINE uint32_t* slotsfwd(uint32_t* p, uint32_t w) {
   return reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(p) + static_cast<uintptr_t>(w) * 2);
 }
 NYD_INLINE float fval(uint32_t w) { return VALTOFLOAT(w); }
-NYD_INLINE uint32_t mkfloat(float f) { return FLOATTOVAL(f); }
+// The float instructions' results: rounded, with no NaN test (FLOATROUND).
+NYD_INLINE uint32_t mkfloat(float f) {
+  uint32_t bits;
+  memcpy(&bits, &f, sizeof bits);
+  return FLOATROUND(bits);
+}
 NYD_INLINE uint32_t mkfbool(bool b) { return b ? FLOAT_TRUE : 0u; }
 // The slots of the table, and the bytes of the string, that the reference
 // w names: the reference's offset of 1 folded into the address by

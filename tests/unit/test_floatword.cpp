@@ -50,6 +50,7 @@ TEST(FloatWord, RoundsToNearestTiesToEven) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.word, FLOATBITSTOVAL(c.bits)) << c.what;
+    EXPECT_EQ(c.word, FLOATROUND(c.bits)) << c.what << " (the instructions' rounding)";
     float f;
     memcpy(&f, &c.bits, sizeof f);
     EXPECT_EQ(c.word, FLOATTOVAL(f)) << c.what;
@@ -74,6 +75,7 @@ TEST(FloatWord, OddSinglesGoToTheEvenNeighbour) {
   for (uint32_t start : {0x00000000u, 0x3F7FF000u, 0xBF7FF000u, 0x4B7FF000u}) {
     for (uint32_t bits = start; bits < start + 8192; bits++) {
       uint32_t w = FLOATBITSTOVAL(bits);
+      EXPECT_EQ(w, FLOATROUND(bits)) << std::hex << bits;
       if (!(bits & 1u)) {
         EXPECT_EQ(bits, w);
         continue;
