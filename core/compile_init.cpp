@@ -9,11 +9,6 @@
 
 namespace {
 
-float wordfloat(uint32_t w) { return VALTOFLOAT(w); }
-
-// Float results are rounded to a word like the instructions' own.
-uint32_t floatword(float f) { return FLOATTOVAL(f); }
-
 uint32_t intword(uint32_t n) { return n << 1; }
 uint32_t intbits(uint32_t w) { return static_cast<uint32_t>(VALTOINT(w)); }
 
@@ -42,14 +37,14 @@ const Constop* findop(const Constop (&table)[N], const char* token) {
 // int 0 or nil).
 int compute(const Constop& op, uint32_t a, uint32_t b, uint32_t* r) {
   if (op.kind == FLOATOP) {
-    double x = wordfloat(a), y = wordfloat(b), z;
+    double x = VALTOFLOAT(a), y = VALTOFLOAT(b), z;
     switch (op.op) {
       case '+': z = x + y; break;
       case '-': z = x - y; break;
       case '*': z = x * y; break;
       default: z = x / y; break;  // by 0.0: the IEEE infinity or NaN
     }
-    *r = floatword(static_cast<float>(z));
+    *r = FLOATTOVAL(static_cast<float>(z));
     return 0;
   }
   int32_t x = VALTOINT(a), y = VALTOINT(b);
@@ -145,7 +140,7 @@ static int constunary(Compiler* c, char op, int type) {
   else if (op == '~')
     r = intword(~intbits(w));
   else
-    r = floatword(-wordfloat(w));
+    r = FLOATTOVAL(-VALTOFLOAT(w));
   m->stackset(m->getslot(1), r);
   return c->unif(c->typeat(0), c->stdtype(type));
 }
@@ -163,7 +158,7 @@ int Compiler::parseval6() {
   }
   if (!strcmp(token, "-")) {
     token = parser->next(0);
-    if (token && isfloat(token)) return pushpair(this, floatword(-nyd_atof(token)), STDTYPE_F);
+    if (token && isfloat(token)) return pushpair(this, FLOATTOVAL(-nyd_atof(token)), STDTYPE_F);
     if (token && isdecimal(token)) {
       int n;
       NYD_TRY(decimalliteral(token, true, &n));
@@ -174,7 +169,7 @@ int Compiler::parseval6() {
   }
   if (!strcmp(token, "~")) return constunary(this, '~', STDTYPE_I);
   if (!strcmp(token, "-.")) return constunary(this, 'f', STDTYPE_F);
-  if (isfloat(token)) return pushpair(this, floatword(nyd_atof(token)), STDTYPE_F);
+  if (isfloat(token)) return pushpair(this, FLOATTOVAL(nyd_atof(token)), STDTYPE_F);
   parser->giveback();
   return parseval7();
 }
@@ -198,7 +193,7 @@ static int pairstotable(Compiler* c, int n) {
 // outside the 32-bit range give 0, as the ftoi native does.
 static uint32_t ftoiword(uint32_t w) {
   if (w == NIL) return NIL;
-  float f = wordfloat(w);
+  float f = VALTOFLOAT(w);
   if (std::isnan(f) || !(f > -2147483649.0f && f < 2147483648.0f)) return 0;
   return intword(static_cast<uint32_t>(static_cast<int32_t>(f)));
 }
