@@ -46,6 +46,20 @@ struct Pointw {
   float v;
 };
 
+// One axis of a clipped stretch: destination pixels first to first +
+// count - 1 show source pixels from src on, stepping by the exact ratio
+// sw / w as a quotient and a remainder: qstep each pixel, and one more
+// whenever rem, advanced by rstep, reaches den (= w).
+struct Stretchaxis {
+  int first;
+  int count;
+  int src;
+  int64_t rem;
+  int64_t qstep;
+  int64_t rstep;
+  int64_t den;
+};
+
 class Nydbitmap {
  public:
   Memory* mem;
@@ -122,8 +136,12 @@ class Nydbitmap {
   int clip(int& x, int& y, Nydbitmap* src, int& sx, int& sy, int& w, int& h);
   int clipdoublesrc(int& x, int& y, Nydbitmap* src, int& sx, int& sy, Nydbitmap* mask, int& mx,
                     int& my, int& w, int& h);
-  int clipstretch(int& x, int& y, int& w, int& h, Nydbitmap* src, int& sx, int& sy, int& sw,
-                  int& sh);
+  // A stretch puts source pixel (sx + floor(i sw / w), sy + floor(j sh / h))
+  // at (x + i, y + j) for 0 <= i < w, 0 <= j < h; its clipping keeps the
+  // pixels that land inside this bitmap and come from inside the source,
+  // each showing what the whole stretch puts there.
+  int clipstretch(int x, int y, int w, int h, Nydbitmap* src, int sx, int sy, int sw, int sh,
+                  Stretchaxis& ax, Stretchaxis& ay);
 
   // Blits onto this bitmap.
   void blit(int x, int y, Nydbitmap* src, int sx, int sy, int w, int h);

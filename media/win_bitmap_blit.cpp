@@ -118,66 +118,44 @@ int Nydbitmap::clipdoublesrc(int& x, int& y, Nydbitmap* src, int& sx, int& sy, N
   return 1;
 }
 
-int Nydbitmap::clipstretch(int& x, int& y, int& w, int& h, Nydbitmap* src, int& sx, int& sy, int& sw,
-                           int& sh) {
+namespace {
+
+inline int64_t ceildiv(int64_t a, int64_t b) { return (a + b - 1) / b; }  // a >= 0, b > 0
+
+// Destination pixel x + i shows source pixel sx + floor(i sw / w): keeps the
+// i in 0 .. w - 1 whose destination lies in 0 .. D - 1 and whose source
+// lies in 0 .. S - 1. They form one run, the source index growing with i.
+// Every operand is an int, so no product below reaches 2^63.
+bool stretchaxis(int64_t x, int64_t w, int64_t sx, int64_t sw, int64_t D, int64_t S, Stretchaxis& a) {
+  if (w <= 0 || sw <= 0 || sx >= S) return false;
+  int64_t lo = x < 0 ? -x : 0, hi = D - x < w ? D - x : w;
+  // floor(i sw / w) >= -sx exactly when i sw >= -sx w; and < S - sx
+  // exactly when i sw < (S - sx) w.
+  if (sx < 0) {
+    int64_t first = ceildiv(-sx * w, sw);
+    if (first > lo) lo = first;
+  }
+  int64_t end = ceildiv((S - sx) * w, sw);
+  if (end < hi) hi = end;
+  if (lo >= hi) return false;
+  int64_t p = lo * sw, src = sx + p / w, last = sx + (hi - 1) * sw / w;
+  if (src < 0 || last >= S || x + lo < 0 || x + hi > D) return false;
+  a.first = (int)(x + lo);
+  a.count = (int)(hi - lo);
+  a.src = (int)src;
+  a.rem = p % w;
+  a.qstep = sw / w;
+  a.rstep = sw % w;
+  a.den = w;
+  return true;
+}
+
+}  // namespace
+
+int Nydbitmap::clipstretch(int x, int y, int w, int h, Nydbitmap* src, int sx, int sy, int sw, int sh,
+                           Stretchaxis& ax, Stretchaxis& ay) {
   if (!src) return 0;
-  // Products of coordinates and sizes stay below 2^63 in 64 bits.
-  int64_t X = x, Y = y, Wd = w, Hd = h, SX = sx, SY = sy, SWd = sw, SHd = sh;
-  const int64_t DW = width, DH = height, SW = src->width, SH = src->height;
-  if (Wd <= 0 || Hd <= 0 || SWd <= 0 || SHd <= 0) return 0;
-  if (X >= DW || Y >= DH || SX >= SW || SY >= SH) return 0;
-  if (X + Wd > DW) {
-    SWd = (DW - X) * SWd / Wd;
-    Wd = DW - X;
-  }
-  if (Y + Hd > DH) {
-    SHd = (DH - Y) * SHd / Hd;
-    Hd = DH - Y;
-  }
-  if (SWd <= 0 || SHd <= 0) return 0;
-  if (SX + SWd > SW) {
-    Wd = (SW - SX) * Wd / SWd;
-    SWd = SW - SX;
-  }
-  if (SY + SHd > SH) {
-    Hd = (SH - SY) * Hd / SHd;
-    SHd = SH - SY;
-  }
-  if (Wd <= 0 || Hd <= 0) return 0;
-  if (X + Wd <= 0 || Y + Hd <= 0 || SX + SWd <= 0 || SY + SHd <= 0) return 0;
-  if (X < 0) {
-    int64_t t = X + Wd;
-    SX = SX - SWd * X / Wd;
-    SWd = SWd * t / Wd;
-    X = 0;
-    Wd = t;
-  }
-  if (Y < 0) {
-    int64_t t = Y + Hd;
-    SY = SY - SHd * Y / Hd;
-    SHd = SHd * t / Hd;
-    Y = 0;
-    Hd = t;
-  }
-  if (SWd <= 0 || SHd <= 0) return 0;
-  if (SX < 0) {
-    int64_t t = SWd + SX;
-    X = X - Wd * SX / SWd;
-    Wd = Wd * t / SWd;
-    SX = 0;
-    SWd = t;
-  }
-  if (SY < 0) {
-    int64_t t = SHd + SY;
-    Y = Y - Hd * SY / SHd;
-    Hd = Hd * t / SHd;
-    SY = 0;
-    SHd = t;
-  }
-  if (Wd <= 0 || Hd <= 0) return 0;
-  if (!inside(X, Wd, DW) || !inside(Y, Hd, DH) || !inside(SX, SWd, SW) || !inside(SY, SHd, SH)) return 0;
-  x = (int)X, y = (int)Y, w = (int)Wd, h = (int)Hd, sx = (int)SX, sy = (int)SY, sw = (int)SWd, sh = (int)SHd;
-  return 1;
+  return stretchaxis(x, w, sx, sw, width, src->width, ax) && stretchaxis(y, h, sy, sh, height, src->height, ay);
 }
 
 void Nydbitmap::blit(int x, int y, Nydbitmap* src, int sx, int sy, int w, int h) {
@@ -304,21 +282,51 @@ void Nydbitmap::blitalphaconst(int x, int y, Nydbitmap* src, int sx, int sy, int
   });
 }
 
-void Nydbitmap::stretchrows(int x, int y, int w, int h, Nydbitmap* src, int sx, int sy, int sw, int sh, int key,
-                            bool keyed) {
-  if (!clipstretch(x, y, w, h, src, sx, sy, sw, sh)) return;
-  // 16.16 steps in 64 bits: source sizes of 32768 and more do not overflow.
-  int64_t stepx = ((int64_t)sw << 16) / w, stepy = ((int64_t)sh << 16) / h;
-  int64_t ay = 0;
-  for (int j = 0; j < h; j++, ay += stepy) {
-    unsigned char* d = row(y + j) + 4 * (intptr_t)x;
-    const unsigned char* s = src->row(sy + (int)(ay >> 16)) + 4 * (intptr_t)sx;
-    int64_t ax = 0;
-    for (int i = 0; i < w; i++, d += 4, ax += stepx) {
-      const unsigned char* p = s + 4 * (ax >> 16);
-      if (keyed && matches(p, key)) continue;
+namespace {
+
+// One destination row of a stretch: count pixels from d, reading source
+// pixels from s on, c stepping by q and by one more whenever the remainder
+// rem, advanced by rstep, reaches den. No division, and no drift however
+// the sizes divide.
+template <bool Keyed>
+void stretchrow(unsigned char* d, const unsigned char* s, int count, int64_t q, int64_t rstep, int64_t den,
+                int64_t rem, int key) {
+  int64_t c = 0;
+  for (int i = 0; i < count; i++, d += 4) {
+    const unsigned char* p = s + 4 * c;
+    if (!Keyed || !matches(p, key)) {
       unsigned char b = p[0], g = p[1], r = p[2];
       d[0] = b, d[1] = g, d[2] = r;
+    }
+    c += q;
+    rem += rstep;
+    if (rem >= den) {
+      rem -= den;
+      c++;
+    }
+  }
+}
+
+}  // namespace
+
+void Nydbitmap::stretchrows(int x, int y, int w, int h, Nydbitmap* src, int sx, int sy, int sw, int sh, int key,
+                            bool keyed) {
+  Stretchaxis ax, ay;
+  if (!clipstretch(x, y, w, h, src, sx, sy, sw, sh, ax, ay)) return;
+  // Rows step through the source as the columns do.
+  int64_t r = ay.src, rem = ay.rem;
+  for (int j = 0; j < ay.count; j++) {
+    unsigned char* d = row(ay.first + j) + 4 * (intptr_t)ax.first;
+    const unsigned char* s = src->row((int)r) + 4 * (intptr_t)ax.src;
+    if (keyed)
+      stretchrow<true>(d, s, ax.count, ax.qstep, ax.rstep, ax.den, ax.rem, key);
+    else
+      stretchrow<false>(d, s, ax.count, ax.qstep, ax.rstep, ax.den, ax.rem, key);
+    r += ay.qstep;
+    rem += ay.rstep;
+    if (rem >= ay.den) {
+      rem -= ay.den;
+      r++;
     }
   }
 }

@@ -77,6 +77,12 @@ inline int64_t clipoffset(int64_t num, int64_t d, int64_t den) {
   return ftoi((float)((double)num * (double)d / (double)den));
 }
 
+// The first error term of a line stepped along an axis of length n: half
+// of n. Half of 1 rounds to 0, and the strict comparison would then never
+// take the one side step of a one-pixel diagonal, leaving its far end
+// unpainted; 1 takes it. No other line has n = 1 with a side step to take.
+inline int64_t errstart(int64_t n) { return n == 1 ? 1 : n >> 1; }
+
 }  // namespace
 
 int Nydbitmap::drawplot(int x, int y, int colour) {
@@ -150,7 +156,7 @@ int Nydbitmap::drawline(int ix1, int iy1, int ix2, int iy2, int colour) {
       y1 = y2;
       y2 = t;
     }
-    int64_t sx = x2 > x1 ? 1 : -1, e = ady >> 1, x = x1;
+    int64_t sx = x2 > x1 ? 1 : -1, e = errstart(ady), x = x1;
     for (int64_t y = y1; y <= y2; y++) {
       if (x >= 0 && x < W && y >= 0 && y < H) setpix(row((int)y) + 4 * x, colour);
       e += adx;
@@ -168,7 +174,7 @@ int Nydbitmap::drawline(int ix1, int iy1, int ix2, int iy2, int colour) {
       y1 = y2;
       y2 = t;
     }
-    int64_t sy = y2 > y1 ? 1 : -1, e = adx >> 1, y = y1;
+    int64_t sy = y2 > y1 ? 1 : -1, e = errstart(adx), y = y1;
     for (int64_t x = x1; x <= x2; x++) {
       if (x >= 0 && x < W && y >= 0 && y < H) setpix(row((int)y) + 4 * x, colour);
       e += ady;

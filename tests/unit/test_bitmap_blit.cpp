@@ -47,27 +47,40 @@ TEST_F(Blit, ClipRectangles) {
   x = 0, y = 0, sx = 0, sy = 0, mx = 10, my = 0, w = 5, h = 5;
   EXPECT_EQ(0, big->clipdoublesrc(x, y, big.get(), sx, sy, small.get(), mx, my, w, h));
 
-  // Stretch clipping keeps the scale.
+  // Stretch clipping keeps the scale: the first visible pixel, how many,
+  // and the source pixel that the whole stretch puts there.
   auto dst = make(300, 10), src = make(100, 10);
-  x = 250, y = 0, w = 200, h = 10, sx = 0, sy = 0;
-  int sw = 100, sh = 10;
-  ASSERT_EQ(1, dst->clipstretch(x, y, w, h, src.get(), sx, sy, sw, sh));
-  EXPECT_EQ(50, w);
-  EXPECT_EQ(25, sw);
-  x = -100, w = 200, sx = 0, sw = 100;
-  ASSERT_EQ(1, dst->clipstretch(x, y, w, h, src.get(), sx, sy, sw, sh));
-  EXPECT_EQ(0, x);
-  EXPECT_EQ(50, sx);
-  EXPECT_EQ(100, w);
-  EXPECT_EQ(50, sw);
-  x = 0, w = 200, sx = -50, sw = 100;
-  ASSERT_EQ(1, dst->clipstretch(x, y, w, h, src.get(), sx, sy, sw, sh));
-  EXPECT_EQ(100, x);
-  EXPECT_EQ(100, w);
-  EXPECT_EQ(0, sx);
-  EXPECT_EQ(50, sw);
-  x = 0, w = 0, sx = 0, sw = 100;
-  EXPECT_EQ(0, dst->clipstretch(x, y, w, h, src.get(), sx, sy, sw, sh));
+  struct { int x, w, sx, sw; bool ok; int first, count, from; } stretches[] = {
+      {250, 200, 0, 100, true, 250, 50, 0},     // cut at the right
+      {-100, 200, 0, 100, true, 0, 100, 50},    // cut at the left
+      {0, 200, -50, 100, true, 100, 100, 0},    // source from before its first column
+      {0, 200, 50, 100, true, 0, 100, 50},      // source past its last column
+      {-1, 300, 0, 100, true, 0, 299, 0},       // x 3 moved left by one: 0 twice, then 1
+      {-2, 9, 0, 3, true, 0, 7, 0},             // x 3 moved left by two
+      {-3, 9, 0, 3, true, 0, 6, 1},
+      {0, 7, -1, 3, true, 3, 4, 0},             // 3 to 7: the pixels of column -1 are left
+      {0, 0, 0, 100, false, 0, 0, 0},
+      {0, 10, 0, 0, false, 0, 0, 0},
+      {300, 10, 0, 10, false, 0, 0, 0},
+      {-10, 10, 0, 10, false, 0, 0, 0},
+      {0, 10, 100, 10, false, 0, 0, 0},
+      {0, 10, -10, 10, false, 0, 0, 0},
+      {0, 2147483647, -1, 2147483647, true, 1, 100, 0},
+      {-1000000000, 2000000000, 0, 100, true, 0, 300, 50},
+      {-2147483647 - 1, 2147483647, 0, 2147483647, false, 0, 0, 0},
+      {0, 2147483647, -2147483647 - 1, 2147483647, false, 0, 0, 0},
+  };
+  for (auto& c : stretches) {
+    Stretchaxis ax{}, ay{};
+    int ok = dst->clipstretch(c.x, 0, c.w, 10, src.get(), c.sx, 0, c.sw, 10, ax, ay);
+    EXPECT_EQ(c.ok ? 1 : 0, ok) << c.x << " " << c.w << " " << c.sx << " " << c.sw;
+    if (!ok || !c.ok) continue;
+    EXPECT_EQ(c.first, ax.first) << c.x << " " << c.w << " " << c.sx << " " << c.sw;
+    EXPECT_EQ(c.count, ax.count) << c.x << " " << c.w << " " << c.sx << " " << c.sw;
+    EXPECT_EQ(c.from, ax.src) << c.x << " " << c.w << " " << c.sx << " " << c.sw;
+    EXPECT_EQ(0, ay.first);
+    EXPECT_EQ(10, ay.count);
+  }
 }
 
 // Each blit on one pixel: destination (B, G, R, A) = (100, 50, 0, 10) under
@@ -188,6 +201,68 @@ TEST_F(Blit, Stretch) {
   d = make(60, 1);
   d->stretch(10, 0, 200, 1, hundred.get(), 0, 0, 100, 1);
   for (int x = 10; x < 60; x++) EXPECT_EQ((x - 10) / 2 + 1, colour(d.get(), x, 0));
+}
+
+// Every pixel of a stretch, clipped or not, keyed or not, against the
+// rule: destination (x + i, y + j) shows source (sx + floor(i sw / w),
+// sy + floor(j sh / h)) where that lies inside the source; the rest stays.
+TEST_F(Blit, StretchFollowsTheRule) {
+  const int SW = 7, SH = 5, DW = 13, DH = 11, ground = 0xABCDEF;
+  auto src = make(SW, SH);
+  for (int r = 0; r < SH; r++)
+    for (int c = 0; c < SW; c++) set(src.get(), c, r, 0x10000 + 0x100 * r + c);
+  const int key = 0x10000 + 0x100 * 2 + 3;
+  struct { int w, h; } sizes[] = {{7, 5}, {21, 5}, {17, 13}, {30, 20}, {14, 15}, {3, 2}, {5, 3}, {1, 1}, {40, 1}};
+  const int xs[] = {-31, -9, -1, 0, 4, 12, 13}, ys[] = {-22, -4, 0, 3, 10, 11};
+  struct { int sx, sy, sw, sh; } srcs[] = {{0, 0, 7, 5}, {-2, -1, 7, 5}, {2, 1, 4, 3}, {5, 3, 4, 4}, {-3, 0, 13, 5}};
+  int cases = 0, painted = 0;
+  for (auto& z : sizes)
+    for (int x : xs)
+      for (int y : ys)
+        for (auto& r : srcs)
+          for (bool keyed : {false, true}) {
+            auto d = make(DW, DH, ground);
+            if (keyed)
+              d->stretch(x, y, z.w, z.h, src.get(), r.sx, r.sy, r.sw, r.sh, key);
+            else
+              d->stretch(x, y, z.w, z.h, src.get(), r.sx, r.sy, r.sw, r.sh);
+            int bad = 0;
+            for (int Y = 0; Y < DH; Y++)
+              for (int X = 0; X < DW; X++) {
+                int i = X - x, j = Y - y, want = ground;
+                if (i >= 0 && i < z.w && j >= 0 && j < z.h) {
+                  // floor of a non-negative quotient
+                  int c = r.sx + i * r.sw / z.w, rr = r.sy + j * r.sh / z.h;
+                  if (c >= 0 && c < SW && rr >= 0 && rr < SH) want = colour(src.get(), c, rr);
+                  if (keyed && want == key) want = ground;
+                }
+                bad += colour(d.get(), X, Y) != want;
+                painted += want != ground;
+              }
+            EXPECT_EQ(0, bad) << z.w << "x" << z.h << " at " << x << "," << y << " from " << r.sx << "," << r.sy
+                              << " " << r.sw << "x" << r.sh << (keyed ? " keyed" : "");
+            cases++;
+          }
+  EXPECT_EQ(9 * 7 * 6 * 5 * 2, cases);
+  EXPECT_LT(20000, painted);  // most cases show something
+
+  // A 3-pixel row zoomed by exactly 3 repeats each pixel 3 times, and a
+  // 100-pixel row zoomed by 3 and moved one pixel left shows every column,
+  // the first twice, then three of each.
+  auto rgb = make(3, 1);
+  for (int c = 0; c < 3; c++) set(rgb.get(), c, 0, c + 1);
+  auto d = make(9, 1);
+  d->stretch(0, 0, 9, 1, rgb.get(), 0, 0, 3, 1);
+  for (int X = 0; X < 9; X++) EXPECT_EQ(X / 3 + 1, colour(d.get(), X, 0)) << X;
+  d = make(10, 1);
+  d->stretch(5, 0, 10, 1, rgb.get(), 0, 0, 3, 1);
+  const int cut[5] = {1, 1, 1, 1, 2};
+  for (int X = 5; X < 10; X++) EXPECT_EQ(cut[X - 5], colour(d.get(), X, 0)) << X;
+  auto hundred = make(100, 1);
+  for (int c = 0; c < 100; c++) set(hundred.get(), c, 0, c + 1);
+  d = make(299, 1);
+  d->stretch(-1, 0, 300, 1, hundred.get(), 0, 0, 100, 1);
+  for (int X = 0; X < 299; X++) EXPECT_EQ((X + 1) / 3 + 1, colour(d.get(), X, 0)) << X;
 }
 
 TEST_F(Blit, Scale) {

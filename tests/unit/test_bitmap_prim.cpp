@@ -1,5 +1,7 @@
 // Drawing primitives: exact pixels of points, lines, boxes, hatches,
 // polygons and ellipses, and their clipping.
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -62,11 +64,129 @@ TEST_F(Prim, Lines) {
       {5, 3, 0, -5, 4, -1, {}},
       {5, 3, 0, 3, 4, 9, {}},
       {5, 3, 2, -1000000000, 2, 1000000000, {"..#", "..#", "..#"}},
+      // One-pixel diagonals paint both ends, also once clipped to one.
+      {3, 3, 0, 0, 1, 1, {"#..", ".#."}},
+      {3, 3, 1, 1, 0, 0, {"#..", ".#."}},
+      {3, 3, 0, 1, 1, 0, {".#.", "#.."}},
+      {3, 3, 2, 1, 1, 2, {"...", "..#", ".#."}},
+      {4, 4, -3, -3, 1, 1, {"#...", ".#.."}},
   };
   for (auto& c : cases) {
     auto b = make(c.w, c.h);
     b->drawline(c.x1, c.y1, c.x2, c.y2, 1);
     EXPECT_EQ(picture(c.pic), painted(b.get())) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
+  }
+}
+
+// A checksum of the painted pixels of a 9 x 9 picture, to compare lines
+// with the pixels they painted before the one-pixel diagonals were mended.
+unsigned linesum(const PixSet& s) {
+  unsigned h = 2166136261u;
+  for (int y = 0; y < 9; y++)
+    for (int x = 0; x < 9; x++)
+      if (s.count({x, y})) h = (h ^ (unsigned)(y * 9 + x + 1)) * 16777619u;
+  return h;
+}
+
+// Point k of the square ring at distance 11 around (4, 4), walked
+// clockwise from its top-left corner: 88 points, all outside the bitmap.
+Pix ringpoint(int k) {
+  int t = k % 22;
+  switch (k / 22) {
+    case 0: return {-7 + t, -7};
+    case 1: return {15, -7 + t};
+    case 2: return {15 - t, 15};
+    default: return {-7, 15 - t};
+  }
+}
+
+// The painted pixels that come first and last along the line's longer axis.
+std::pair<Pix, Pix> lineends(const PixSet& s, bool bycolumn) {
+  auto less = [bycolumn](Pix a, Pix b) { return bycolumn ? a.first < b.first : a.second < b.second; };
+  return {*std::min_element(s.begin(), s.end(), less), *std::max_element(s.begin(), s.end(), less)};
+}
+
+TEST_F(Prim, LinesPaintBothEnds) {
+  // The lines from the centre of a 9 x 9 bitmap to each of its pixels, as
+  // they were painted before (checksums, row by row of the far end). Only
+  // the four one-pixel diagonals differ now, drawn either way.
+  static const unsigned before[81] = {
+      0x9f73463c, 0x83fbc402, 0xfb661698, 0x920ba85f, 0x25081b04, 0xd28f2c99, 0xa3330a5c, 0x67f48a52, 0x0934c950,
+      0x35101882, 0x2d1d866d, 0x30325982, 0x80331812, 0xe166aead, 0xf4244d20, 0x435bb9f0, 0x4a218669, 0x4261c731,
+      0x3af9a6a8, 0xe20b5eea, 0xaf97f0fc, 0xd26f3db1, 0x65b7a031, 0x32ffdb01, 0xaebc9a72, 0x8e525622, 0x4fd329c6,
+      0xa37c6c17, 0xd8bf97ea, 0xd9cc00a9, 0x0faa700a, 0xa8c5a462, 0x05d77fea, 0xd916b0ca, 0x990688ce, 0x6b96611e,
+      0xb84ffce4, 0x4158988d, 0x34362a39, 0x28d9f59a, 0x2c0c9a84, 0x05d77fea, 0xf33e1cd3, 0xe9c7a56d, 0x454923c0,
+      0x509922bb, 0x06020506, 0x114d5697, 0x1deb2d6a, 0x0dd78c82, 0x05d77fea, 0x103e4a7a, 0xd0c77e12, 0xce0b92ac,
+      0x5940bb08, 0xd34027a4, 0x0d4f8ee2, 0x825285a8, 0x8352873b, 0x88528f1a, 0x8554c8f8, 0xd60ee90c, 0xac942846,
+      0x71fecbec, 0x973d8a99, 0x11e8cf5e, 0x32eb41e8, 0x39eb4ced, 0x38eb4b5a, 0xf5f7add4, 0xa37804ad, 0x64cffc6d,
+      0xe5e18570, 0xc3f2b107, 0x7e8094ce, 0xcc58552c, 0xcd699fe0, 0xae67307c, 0xafee6766, 0xb5072ba5, 0x51efd8b4,
+  };
+  const Pix c{4, 4};
+  int changed = 0;
+  for (int y = 0; y < 9; y++)
+    for (int x = 0; x < 9; x++)
+      for (bool out : {true, false}) {
+        auto b = make(9, 9);
+        if (out)
+          b->drawline(c.first, c.second, x, y, 1);
+        else
+          b->drawline(x, y, c.first, c.second, 1);
+        PixSet s = painted(b.get());
+        EXPECT_TRUE(s.count(c) && s.count({x, y})) << x << "," << y << (out ? " out" : " in");
+        EXPECT_EQ((size_t)std::max(std::abs(x - 4), std::abs(y - 4)) + 1, s.size()) << x << "," << y;
+        if (std::abs(x - 4) == 1 && std::abs(y - 4) == 1) {
+          EXPECT_EQ(PixSet({c, {x, y}}), s);
+          changed += linesum(s) != before[y * 9 + x];
+        } else {
+          EXPECT_EQ(before[y * 9 + x], linesum(s)) << x << "," << y << (out ? " out" : " in");
+        }
+      }
+  EXPECT_EQ(8, changed);  // four diagonals, drawn both ways
+}
+
+TEST_F(Prim, ClippedLinesKeepTheirPixels) {
+  // Chords of the ring around a 9 x 9 bitmap, from point k to point k + 37
+  // and through the centre to point k + 44, as painted before; both ways.
+  static const unsigned chords[88] = {
+      0x14e04a89, 0xb4c3be67, 0xb4c3be67, 0x44330e70, 0x5ff6d64f, 0xbed2f205, 0xbed2f205, 0xbed2f205,
+      0x053e4c38, 0x053e4c38, 0x1abba083, 0x81ba81b4, 0x86a166a6, 0x23fbc6fa, 0xcbf3042f, 0xb699b594,
+      0xc40d2efc, 0x2794983e, 0x3f8055ce, 0xf68fbf9c, 0xbfdb3514, 0xbfdb3514, 0x5671aa09, 0x5671aa09,
+      0x5671aa09, 0xc7e36b0d, 0x0d4d26c4, 0x2d6a4fa7, 0x2d6a4fa7, 0x5baf19dd, 0x3b40b2c6, 0x3b40b2c6,
+      0xba9cb2ca, 0xf763ba86, 0xf763ba86, 0x4f60a61a, 0x8f31c0c0, 0x9b7fb787, 0x4e26adea, 0x465d6e64,
+      0x465d6e64, 0x00aefa0b, 0x1ae021d0, 0x1ae021d0, 0x4f703991, 0xfc9956a5, 0x25784f2f, 0x25784f2f,
+      0x25784f2f, 0xc4e47ac7, 0xc4e47ac7, 0xc4e47ac7, 0x2e8cfa44, 0x2e8cfa44, 0xeb55c3d6, 0x93328f10,
+      0x60a80f38, 0x420c83a0, 0xb3a8b348, 0xe9bea541, 0x727225ba, 0xe25513b0, 0xd6f78476, 0xfdac1f43,
+      0x13062694, 0x13062694, 0x91530177, 0x91530177, 0x91530177, 0xbbd38635, 0xbbd38635, 0xbbd38635,
+      0xee828b29, 0x50349069, 0x437badc6, 0x437badc6, 0x44a68f05, 0xdff6e1ce, 0xdff6e1ce, 0xd1bdce94,
+      0xa7bd8f19, 0x8481a0d8, 0x76af0d58, 0xfa124b30, 0xfa124b30, 0x2294c4ea, 0x65ee997c, 0x65ee997c,
+  };
+  static const unsigned through[44] = {
+      0xc49fe35c, 0xc49fe35c, 0xc49fe35c, 0xa92d3c13, 0xa92d3c13, 0x9dc4e602, 0x9dc4e602, 0x9dc4e602,
+      0x022dc4a3, 0x143c2267, 0x143c2267, 0x50bca860, 0xde5a7d51, 0xde5a7d51, 0x41e2fd55, 0x5914f0e6,
+      0x5914f0e6, 0x5914f0e6, 0x58b95d91, 0x58b95d91, 0xd16a292c, 0xd16a292c, 0xd16a292c, 0xd16a292c,
+      0x7bf47043, 0xc4b50b39, 0xc4b50b39, 0x0ebaa51b, 0x4b4d0906, 0x4b4d0906, 0x5c6c7463, 0xb9f4cf43,
+      0xb9f4cf43, 0x81772520, 0xdc298b4f, 0xdc298b4f, 0xa429229b, 0xaa005692, 0xaa005692, 0xc44859a7,
+      0xa3585ddb, 0xa3585ddb, 0x334ba9b7, 0xc49fe35c,
+  };
+  auto border = [](Pix p) { return p.first == 0 || p.first == 8 || p.second == 0 || p.second == 8; };
+  for (int k = 0; k < 88 + 44; k++) {
+    Pix p = ringpoint(k % 88), q = ringpoint(k < 88 ? (k + 37) % 88 : (k + 44) % 88);
+    unsigned want = k < 88 ? chords[k] : through[k - 88];
+    bool bycolumn = std::abs(q.first - p.first) >= std::abs(q.second - p.second);
+    for (bool forward : {true, false}) {
+      auto b = make(9, 9);
+      if (forward)
+        b->drawline(p.first, p.second, q.first, q.second, 1);
+      else
+        b->drawline(q.first, q.second, p.first, p.second, 1);
+      PixSet s = painted(b.get());
+      EXPECT_EQ(want, linesum(s)) << p.first << "," << p.second << " " << q.first << "," << q.second;
+      // Every one of them crosses the bitmap: its clipped ends are painted
+      // on the border.
+      ASSERT_FALSE(s.empty());
+      auto ends = lineends(s, bycolumn);
+      EXPECT_TRUE(border(ends.first) && border(ends.second)) << p.first << "," << p.second;
+    }
   }
 }
 
