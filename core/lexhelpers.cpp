@@ -88,25 +88,3 @@ int nyd_htoi(const char* s) {
   for (; ishex(*s); s++) v = (v << 4) | static_cast<uint32_t>(htoc(*s));
   return static_cast<int>(v);
 }
-
-// Literals must read the same on every build, so each step is rounded to
-// single precision exactly once: the product and sum are exact in double
-// (24-bit mantissa times 10 plus a digit), then rounded to float.
-float nyd_atof(const char* s) {
-  bool negative = *s == '-';
-  if (negative) s++;
-  float mantissa = 0.0f;
-  float divisor = 1.0f;
-  bool fraction = false;
-  for (; *s; s++) {
-    if (*s == '.' && !fraction) {
-      fraction = true;
-      continue;
-    }
-    if (!isnum(*s)) break;
-    mantissa = static_cast<float>(static_cast<double>(mantissa) * 10.0 + (*s - '0'));
-    if (fraction) divisor = static_cast<float>(static_cast<double>(divisor) * 10.0);
-  }
-  float result = mantissa / divisor;
-  return negative ? -result : result;
-}

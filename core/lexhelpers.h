@@ -24,7 +24,10 @@ int htoc(int c);   // value of a hexadecimal digit, 0 for anything else
 // Number readers: stop at the first character that does not fit.
 int nyd_atoi(const char* s);    // optional '-', decimal digits; wraps silently
 int nyd_htoi(const char* s);    // hexadecimal digits, no sign, no prefix; wraps silently
-float nyd_atof(const char* s);  // optional '-', digits, at most one '.'; no exponent
+// Optional '-', digits, at most one '.', no exponent: the nearest float
+// word (a tie to the one whose last bit is 0), infinity past the largest;
+// FLOATTOVAL leaves it as it is. Defined in floatread.cpp.
+float nyd_atof(const char* s);
 
 // A decimal literal of the language: digits (only digits), negated when
 // negative is set. 0 and the value when it fits the 31-bit int of a value

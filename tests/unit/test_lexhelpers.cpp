@@ -3,7 +3,6 @@
 
 #include <climits>
 #include <cstdint>
-#include <cstring>
 
 #include "lexhelpers.h"
 
@@ -110,31 +109,6 @@ TEST(LexHelpers, DecimalLiteralsHoldTheIntOrAreRefused) {
     EXPECT_EQ(c.fits ? 0 : -1, nyd_decimal_literal(c.digits, c.negative, &value)) << c.digits << " " << c.negative;
     EXPECT_EQ(c.fits ? c.value : 12345, value) << c.digits << " " << c.negative;
   }
-}
-
-uint32_t bits(float f) {
-  uint32_t u;
-  memcpy(&u, &f, 4);
-  return u;
-}
-
-TEST(LexHelpers, FloatsAccumulateInSinglePrecision) {
-  struct Case {
-    const char* s;
-    uint32_t bits;
-  };
-  const Case cases[] = {
-      {"1.5", 0x3fc00000},  {"-2.25", 0xc0100000}, {"12.", 0x41400000},     {"0.1", 0x3dcccccd},
-      {"3", 0x40400000},    {"1.2.3", 0x3f99999a}, {"abc", 0x00000000},     {"-", 0x80000000},
-      {"16777217", 0x4b800000},
-      // Each digit rounds the mantissa to single precision once, so these
-      // differ from the nearest float to the decimal value.
-      {"2.7182818284", 0x402df855}, {"123456789.123", 0x4ceb79a4}, {"7193537819", 0x4fd66257},
-  };
-  for (const Case& c : cases) EXPECT_EQ(c.bits, bits(nyd_atof(c.s))) << c.s;
-  // Past float range: the digits overflow to infinity, not undefined behaviour.
-  std::string big(50, '9');
-  EXPECT_EQ(0x7f800000u, bits(nyd_atof(big.c_str())));
 }
 
 }  // namespace
