@@ -9,7 +9,9 @@ nothing. The last two also run with NYD_HOME unset when this machine has no
 mounts "box/", "../" and "../sibling/" name app/box/, the folder above app/
 and sibling/ beside app/: each read finds the file put there, each write
 lands there, and nothing else in or around the tree changes (nor at the
-top of the file system, where a root "/" would put them)."""
+top of the file system, where a root "/" would put them). A root reached
+through a symbolic link keeps the link's path when NYD_HOME is absolute,
+and is the link's target when it is relative."""
 import os
 import shutil
 import subprocess
@@ -116,6 +118,38 @@ def run(exe, what, argv0, home):
         shutil.rmtree(top, ignore_errors=True)
 
 
+LINKED = """
+fun main args = mount "/u/" "../"; Secholn realpath "/u/f.txt"; 0;;
+"""
+
+
+def linked(exe):
+    """A root reached through a symbolic link (srv/app to data/app): an
+    absolute NYD_HOME keeps the link's path, and "../" names srv/; a
+    relative one is the folder as the system names it, and "../" names
+    data/."""
+    top = os.path.realpath(tempfile.mkdtemp(prefix="nydlinkroot-"))
+    fails = []
+    try:
+        os.makedirs(os.path.join(top, "data", "app"))
+        os.mkdir(os.path.join(top, "srv"))
+        os.symlink(os.path.join(top, "data", "app"), os.path.join(top, "srv", "app"))
+        with open(os.path.join(top, "data", "app", "boot.nyd"), "w") as f:
+            f.write(LINKED)
+        for home, root, up in [(top + "/srv/app", top + "/srv/app/", top + "/srv/"),
+                               ("app", top + "/data/app/", top + "/data/")]:
+            p = subprocess.run([exe], cwd=os.path.join(top, "srv"), env=dict(os.environ, NYD_HOME=home),
+                               capture_output=True, timeout=120)
+            out = p.stdout.decode("latin-1").splitlines()
+            err = p.stderr.decode("latin-1")
+            if out != [up + "f.txt"] or "rootdir=%s\n" % root not in err or p.returncode != 0:
+                fails.append("NYD_HOME=%s through a link: status %d, output %r, expected %r and rootdir=%s\n%s"
+                             % (home, p.returncode, out, [up + "f.txt"], root, err[-2000:]))
+    finally:
+        shutil.rmtree(top, ignore_errors=True)
+    return fails
+
+
 def main():
     exe = os.path.abspath(sys.argv[1])
     ways = [("NYD_HOME=app", "app/nydcon", "app"),
@@ -128,6 +162,7 @@ def main():
     fails = []
     for what, argv0, home in ways:
         fails += run(exe, what, argv0, home)
+    fails += linked(exe)
     for f in fails:
         print("FAIL:", f)
     if not fails:
