@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include "files_host.h"
 #include "filesystem.h"
 #include "growformat.h"
 #include "heap.h"
@@ -26,16 +27,18 @@ int File::open(const char* path, const char* mode, bool makedirs) {
   if (!fs) return -1;
   char* real = fs->getrealpath(path, 0);
   if (!real) return -1;
-  stream = fopen(real, mode);
-  if (!stream && makedirs && FileSystem::checkwritedir(real) == 0) stream = fopen(real, mode);
+  stream = hostfiles_open(real, mode);
+  if (!stream && makedirs && FileSystem::checkwritedir(real) == 0) stream = hostfiles_open(real, mode);
   delete[] real;
   // A directory opens for reading here, and its size reads as a huge
   // offset: it is not a file.
   struct stat st;
-  if (stream && fstat(fileno(stream), &st) == 0 && S_ISDIR(st.st_mode)) {
+  bool known = stream && fstat(fileno(stream), &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
     fclose(stream);
     stream = nullptr;
   }
+  regular = known && S_ISREG(st.st_mode);
   if (stream) host_privatefile(stream);
   return stream ? 0 : -1;
 }
@@ -130,5 +133,6 @@ int File::close() {
   int k = 0;
   if (stream && fclose(stream) != 0) k = -1;
   stream = nullptr;
+  regular = false;
   return k;
 }

@@ -15,6 +15,7 @@ class File {
   FILE* stream = nullptr;  // open stream, or null
   char* fmtbuf;            // printf's buffer (new[])
   size_t fmtsize = 64;     // doubled until a text fits
+  bool regular = false;    // open on a regular file, whose reads never wait for another process
 
   explicit File(FileSystem* fs);
   ~File();  // closes the stream
@@ -24,6 +25,7 @@ class File {
   // 0, or -1 when the path does not resolve or the open fails. An open
   // stream is closed first. openwrite and openappend create the missing
   // directories of the path when the first open fails, then try once more.
+  // Opening never waits for the other end of a FIFO (hostfiles_open).
   int openread(const char* path);
   int openwrite(const char* path);
   int openappend(const char* path);

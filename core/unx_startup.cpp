@@ -55,12 +55,18 @@ std::string restoreDir(const char* programpath, const std::string& startdir) {
   if (!entered) {
     std::string prog = programpath ? programpath : "";
     size_t slash = prog.rfind('/');
-    // No directory in the program's path: the root is "/" but the process
-    // stays where it started, where "boot.nyd" is then looked for.
-    root = slash == std::string::npos ? std::string("/") : prog.substr(0, slash + 1);
-    // Nothing else to try when this fails; the boot file will be reported
-    // missing.
-    entered = slash != std::string::npos && chdir(root.c_str()) == 0;
+    if (slash == std::string::npos) {
+      // A bare name found on the PATH: the process stays where it started,
+      // where "boot.nyd" is read and "log.txt" written, so that folder is
+      // the root, and relative mounts go under it rather than under "/".
+      root = startdir;
+      entered = true;
+    } else {
+      root = prog.substr(0, slash + 1);
+      // Nothing else to try when this fails; the boot file will be reported
+      // missing.
+      entered = chdir(root.c_str()) == 0;
+    }
   }
   root = absoluteRoot(root, entered, startdir);
   fprintf(stderr, "rootdir=%s\n", root.c_str());

@@ -8,11 +8,14 @@
 #include "file.h"
 #include "imgcodecs.h"
 #include "prodbuffer.h"
+#include "terminal.h"
 
 namespace {
 
-// The whole file of a logic path (new[]), or null.
+// The whole file of a logic path (new[]), or null. Standard output is
+// flushed first, as before any wait: the file may be a FIFO or a device.
 char* readwhole(Memory* m, uint32_t name, int* length) {
+  if (m->term) m->term->flush();
   File f(m->filesystem);
   if (f.openread(STRSTART(VALTOPNT(name)))) return nullptr;
   return f.getcontent(length);

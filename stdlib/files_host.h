@@ -6,6 +6,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+
+// Opens a real path as fopen does with the mode "rb", "wb" or "ab", without
+// waiting for the other end of a FIFO or for a device to be ready: a FIFO
+// with no writer opens for reading at once (and reads as empty), one with
+// no reader does not open for writing (null). The stream then reads and
+// writes as usual: a read waits for a writer that holds the FIFO open, a
+// write for a reader that lets it fill up.
+FILE* hostfiles_open(const char* real, const char* mode);
 
 // Called for each entry of a directory with its name and whether it is a
 // directory; a non-zero result stops the listing and is passed on.

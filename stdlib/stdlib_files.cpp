@@ -8,7 +8,10 @@
 // refused with a warning (as one that does not resolve, or as a refused
 // operation where the native has no nil answer for a path).
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "compiler.h"
 #include "file.h"
@@ -46,12 +49,21 @@ int ownedresult(Memory* m, int nargs, char* path) {
   return pushedresult(m, nargs, k);
 }
 
+// Standard output reaches its file or pipe before a call that may wait
+// for long (opening or reading a FIFO, a terminal or a whole file), as it
+// does before every wait for events: nothing printed stays held while the
+// VM waits, nor is lost if the process is killed meanwhile.
+void beforewait(Memory* m) {
+  if (m->term) m->term->flush();
+}
+
 // ---- whole files ----
 
 int stdlib_load(void* context) {
   Memory* m = NATMEM(context);
   uint32_t path = m->get(0);
   if (isnil(path) || natzerobyte(m, "load", path)) return natresult(m, 1, NIL);
+  beforewait(m);
   File f(m->filesystem);
   if (f.openread(cstr(path))) return natresult(m, 1, NIL);
   // Content longer than any string is not loaded in part: nil, with a
@@ -75,6 +87,7 @@ int writewhole(Memory* m, bool append) {
   uint32_t content = m->get(1);
   if (isnil(path) || isnil(content)) return natresult(m, 2, NIL);
   if (natzerobyte(m, append ? "append" : "save", path)) return natresult(m, 2, INTTOVAL(-1));
+  beforewait(m);
   File f(m->filesystem);
   int k = append ? f.openappend(cstr(path)) : f.openwrite(cstr(path));
   if (!k) {
@@ -92,6 +105,7 @@ int stdlib_filesize(void* context) {
   Memory* m = NATMEM(context);
   uint32_t path = m->get(0);
   if (isnil(path) || natzerobyte(m, "filesize", path)) return natresult(m, 1, NIL);
+  beforewait(m);
   File f(m->filesystem);
   if (f.openread(cstr(path))) return natresult(m, 1, NIL);
   // A length past the integers is nil, not a wrapped number.
@@ -99,19 +113,46 @@ int stdlib_filesize(void* context) {
   return natresult(m, 1, n > MAX_LENGTH ? NIL : INTTOVAL(static_cast<int>(n)));
 }
 
+// A file is signed as it is read, up to the size the system reports. What
+// comes beyond it (all of a pipe, a FIFO, a device or a /proc file, which
+// report 0) may never end: it is kept, and signed only once it has ended
+// within the longest string, the bound of load; past it the answer is nil
+// with load's warning.
 int stdlib_filesign(void* context) {
   Memory* m = NATMEM(context);
   uint32_t path = m->get(0);
   if (isnil(path) || natzerobyte(m, "filesign", path)) return natresult(m, 1, NIL);
+  beforewait(m);
   File f(m->filesystem);
   if (f.openread(cstr(path))) return natresult(m, 1, NIL);
+  const int64_t reported = f.size();
   Sign s;
   s.init();
-  std::string chunk(SIGN_CHUNK, '\0');
-  int n;
-  while ((n = f.read(&chunk[0], SIGN_CHUNK)) > 0) s.sign(chunk.data(), n, nullptr, nullptr);
+  std::vector<std::unique_ptr<char[]>> kept;
+  int last = 0;  // the bytes of the last chunk kept; the others are full
+  int64_t total = 0;
+  std::unique_ptr<char[]> chunk;
+  for (;;) {
+    if (!chunk) chunk.reset(new (std::nothrow) char[SIGN_CHUNK]);
+    if (!chunk) {
+      natresult(m, 1, NIL);
+      return MTLERR_OM;
+    }
+    int n = f.read(chunk.get(), SIGN_CHUNK);
+    if (n <= 0) break;
+    total += n;
+    if (total <= reported) {
+      s.sign(chunk.get(), n, nullptr, nullptr);
+      continue;
+    }
+    if (total > MAX_LENGTH) return MTLERR_LENGTH;
+    kept.push_back(std::move(chunk));
+    last = n;
+  }
+  for (size_t i = 0; i < kept.size(); i++)
+    s.sign(kept[i].get(), i + 1 < kept.size() ? SIGN_CHUNK : last, nullptr, nullptr);
   char text[17];
-  s.sign(chunk.data(), 0, text, nullptr);
+  s.sign(nullptr, 0, text, nullptr);
   return binaryresult(m, 1, text, 16);
 }
 
@@ -312,6 +353,7 @@ void fileempty(uint32_t w) {
 int fileopen(Memory* m, int (File::*open)(const char*), const char* name) {
   uint32_t path = m->get(0);
   if (isnil(path) || natzerobyte(m, name, path)) return natresult(m, 1, NIL);
+  beforewait(m);
   File* f = new File(m->filesystem);
   if ((f->*open)(cstr(path))) {
     delete f;
@@ -329,6 +371,9 @@ int fileOpenA(void* context) { return fileopen(NATMEM(context), &File::openappen
 int fileGetc(void* context) {
   Memory* m = NATMEM(context);
   File* f = fileof(m->get(0));
+  // Only a stream (a pipe, a FIFO, a terminal) may wait here: a loop over a
+  // regular file's bytes is not slowed down.
+  if (f && !f->regular) beforewait(m);
   return natresult(m, 1, f ? INTTOVAL(f->nextchar()) : NIL);
 }
 
@@ -348,6 +393,7 @@ int fileRead(void* context) {
   uint32_t n = m->get(0);
   File* f = fileof(m->get(1));
   if (isnil(n) || VALTOINT(n) <= 0 || !f) return natresult(m, 2, NIL);
+  if (!f->regular) beforewait(m);
   // Read in chunks: a huge count must not allocate more than the file gives.
   int want = VALTOINT(n);
   std::string got;

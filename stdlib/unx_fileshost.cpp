@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -7,6 +8,26 @@
 #include <string>
 
 #include "files_host.h"
+
+FILE* hostfiles_open(const char* real, const char* mode) {
+  int flags;
+  switch (mode[0]) {
+    case 'r': flags = O_RDONLY; break;
+    case 'w': flags = O_WRONLY | O_CREAT | O_TRUNC; break;
+    case 'a': flags = O_WRONLY | O_CREAT | O_APPEND; break;
+    default: return nullptr;
+  }
+  // An open that blocks would hold the whole VM (timers, sockets, windows)
+  // until another process opens the FIFO's other end, maybe never.
+  int fd = open(real, flags | O_NONBLOCK, 0666);
+  if (fd < 0) return nullptr;
+  // Reads and writes block again: a stream whose writer is merely slow
+  // must not read as cut short, nor a write to a slow reader fail halfway.
+  int now = fcntl(fd, F_GETFL);
+  FILE* f = now != -1 && fcntl(fd, F_SETFL, now & ~O_NONBLOCK) == 0 ? fdopen(fd, mode) : nullptr;
+  if (!f) close(fd);
+  return f;
+}
 
 int hostfiles_list(const char* realdir, HOSTDIRENTRY each, void* user) {
   std::string dir(realdir);

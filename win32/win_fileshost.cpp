@@ -8,6 +8,9 @@
 
 #include "files_host.h"
 
+// No path leads to a FIFO here: the C library's open as it is.
+FILE* hostfiles_open(const char* real, const char* mode) { return fopen(real, mode); }
+
 int hostfiles_list(const char* realdir, HOSTDIRENTRY each, void* user) {
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA((std::string(realdir) + "*.*").c_str(), &fd);

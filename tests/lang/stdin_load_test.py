@@ -3,7 +3,9 @@
 reports for it: standard input as a pipe (empty, short, and longer than
 any first guess of the buffer), as a regular file, and a /proc file, which
 all report 0 bytes but the file. `filesize` still answers what the system
-says. `fileOpenR` and `fileRead` read the same pipe piece by piece."""
+says. `fileOpenR` and `fileRead` read the same pipe piece by piece.
+`filesign` of standard input, a pipe kept until its end or a regular file
+signed as it is read, equals `strsign` of the same bytes."""
 import os
 import shutil
 import subprocess
@@ -24,6 +26,13 @@ fun count f n = let fileRead f 5000 -> s in if s == nil then n else count f n + 
 fun main args = Iecholn count fileOpenR "/dev/stdin" 0; 0;;
 """
 
+SIGN = """
+fun main args =
+  let filesign "/dev/stdin" -> a in
+  (Iecholn strlen a; Iecholn strcmp a strsign load "copy.txt");
+  0;;
+"""
+
 LONG = b"".join(b"line %06d of a stream\n" % i for i in range(20000))
 
 
@@ -32,6 +41,13 @@ def run(exe, program, stdin_bytes=None, stdin_file=None):
     try:
         with open(os.path.join(root, "boot.nyd"), "w") as f:
             f.write(program)
+        # The input again, as a file that strsign can be given.
+        with open(os.path.join(root, "copy.txt"), "wb") as f:
+            if stdin_file is not None:
+                with open(stdin_file, "rb") as fin:
+                    f.write(fin.read())
+            else:
+                f.write(stdin_bytes)
         env = dict(os.environ, NYD_HOME=root)
         if stdin_file is not None:
             with open(stdin_file, "rb") as fin:
@@ -56,6 +72,9 @@ def main():
         ("a long pipe", LOAD, LONG, None, [str(len(LONG)), "line 000000", "0"] + proc),
         ("a regular file", LOAD, None, regular.name, ["12", "hello world", "12"] + proc),
         ("fileRead of a pipe", READ, LONG, None, [str(len(LONG))]),
+        ("filesign of a long pipe", SIGN, LONG, None, ["16", "0"]),
+        ("filesign of an empty pipe", SIGN, b"", None, ["16", "0"]),
+        ("filesign of a regular file", SIGN, None, regular.name, ["16", "0"]),
     ]
     fails = []
     try:

@@ -81,7 +81,9 @@ TEST(StartupRoot, RestoreDirChoices) {
   free(now);
 
   // A relative root, from NYD_HOME or from the program's path, is the
-  // absolute folder the process entered, or one under the start directory.
+  // absolute folder the process entered, or one under the start directory;
+  // a program path without a folder leaves the process, and the root, in
+  // the start directory.
   ASSERT_EQ(0, mkdir((dir + "/app").c_str(), 0700));
   ASSERT_EQ(0, mkdir((dir + "/app/bin").c_str(), 0700));
   struct Relative {
@@ -95,6 +97,10 @@ TEST(StartupRoot, RestoreDirChoices) {
       {"/nonexistent/nyd", "app/bin/nydx", dir + "/app/bin/"},
       {"/nonexistent/nyd", "./app/../app/nydx", dir + "/app/"},
       {"/nonexistent/nyd", "missing/nydx", dir + "/missing/"},
+      // A bare name from the PATH: the process stays in the start directory,
+      // which is the root.
+      {"/nonexistent/nyd", "nydx", start},
+      {"/nonexistent/nyd", "", start},
   };
   for (const Relative& c : relative) {
     ASSERT_EQ(0, chdir(dir.c_str()));
