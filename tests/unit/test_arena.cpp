@@ -116,6 +116,21 @@ TEST(Arena, FreeSpaceGoesBackToTheSystem) {
   EXPECT_EQ(0x5a, reinterpret_cast<uint8_t*>(ar.at(a))[100]);
 }
 
+// Blocks never move: an arena filled with 1 MiB blocks, one in eight of them
+// freed again, has some 500 MiB free, but only in 1 MiB holes that no merge
+// can join, so a 64 MiB block is refused while a 1 MiB one is served.
+TEST(Arena, LargeBlockRefusedAmongSmallHoles) {
+  TestArena ar;
+  const uint32_t words = 1 << 18;  // 1 MiB
+  std::vector<uint32_t> blocks;
+  for (uint32_t a; (a = ar.get(words)) != 0;) blocks.push_back(a);
+  ASSERT_GT(blocks.size(), 4000u);
+  for (size_t i = 0; i < blocks.size(); i += 8) ar.free(blocks[i], words);
+  ar.merge();
+  EXPECT_EQ(0u, ar.get(64 * words));
+  EXPECT_NE(0u, ar.get(words));
+}
+
 // Random churn of mixed sizes against a model of the live blocks: every
 // block handed out lies in the space in use, overlaps no live block and
 // keeps its contents through frees, merges and splits around it.

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """nydwin's life without the test switch: it never ends by itself; the
 first close of its terminal window stops the machine (the end line, the
-window stays), the second ends the process with status 0.
+window stays), the second ends the process with status 0. After a
+run-time error the machine has stopped already: the first close ends the
+process, with the status of a run-time error, 1.
 
 closes_test.py WINEPREFIX NYDWIN.EXE WMCLOSE.EXE
 """
@@ -24,8 +26,9 @@ def wait_for(pred):
     return False
 
 
-def main():
-    prefix, exe, wmclose = sys.argv[1:4]
+def run(prefix, exe, wmclose, program, stopped, expected):
+    """Runs the program; closes the window once when stopped (the machine
+    stopped by the program), twice otherwise; the status must be expected."""
     here = os.path.dirname(os.path.abspath(__file__))
     winerun = os.path.join(here, "..", "..", "scripts", "wine-run.sh")
     root = tempfile.mkdtemp(prefix="nydwin-")
@@ -34,7 +37,7 @@ def main():
     p = None
     try:
         with open(os.path.join(root, "boot.nyd"), "w") as f:
-            f.write('fun main args = Secholn "started"; 0;;\n')
+            f.write(program)
         os.link(exe, os.path.join(root, "nydwin.exe"))
         log = os.path.join(root, "log.txt")
 
@@ -49,40 +52,51 @@ def main():
 
         p = subprocess.Popen([winerun, prefix, os.path.join(root, "nydwin.exe")], cwd=root, env=env,
                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if not wait_for(lambda: logged("Launcher : result = 0")):
+        if not wait_for(lambda: logged("Launcher : result = 0" if not stopped else "---------- end of execution")):
             print("FAIL: the program did not run")
             return 1
-        # main has returned and nothing can call back: the process lives on.
+        # The program has done all it does, and nothing can call back: the
+        # process lives on.
         if p.poll() is not None:
             print("FAIL: nydwin ended by itself with status %d" % p.returncode)
             return 1
+        if not stopped:
+            if close() != 0:
+                print("FAIL: no terminal window to close")
+                return 1
+            if not wait_for(lambda: logged("---------- end of execution")):
+                print("FAIL: the first close did not stop the machine")
+                return 1
+            if p.poll() is not None:
+                print("FAIL: the first close ended the process")
+                return 1
         if close() != 0:
-            print("FAIL: no terminal window to close")
-            return 1
-        if not wait_for(lambda: logged("---------- end of execution")):
-            print("FAIL: the first close did not stop the machine")
-            return 1
-        if p.poll() is not None:
-            print("FAIL: the first close ended the process")
-            return 1
-        if close() != 0:
-            print("FAIL: the window went away after the first close")
+            print("FAIL: the window went away before its last close")
             return 1
         try:
             status = p.wait(timeout=LIMIT)
         except subprocess.TimeoutExpired:
-            print("FAIL: the second close did not end the process")
+            print("FAIL: the last close did not end the process")
             return 1
-        if status != 0:
-            print("FAIL: status %d after the second close" % status)
+        if status != expected:
+            print("FAIL: status %d after the last close, not %d" % (status, expected))
             return 1
-        print("ok")
         return 0
     finally:
         if p and p.poll() is None:
             p.kill()
             subprocess.run([os.path.join(here, "..", "..", "scripts", "wine-stop.sh"), prefix])
         shutil.rmtree(root, ignore_errors=True)
+
+
+def main():
+    prefix, exe, wmclose = sys.argv[1:4]
+    if run(prefix, exe, wmclose, 'fun main args = Secholn "started"; 0;;\n', False, 0):
+        return 1
+    if run(prefix, exe, wmclose, "fun main args = Iecholn 1 / 0; 0;;\n", True, 1):
+        return 1
+    print("ok")
+    return 0
 
 
 if __name__ == "__main__":
