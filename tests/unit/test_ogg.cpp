@@ -129,6 +129,63 @@ TEST_F(OggTest, FileMadeElsewhere) {
   EXPECT_EQ("", *read(d, I(0x3fffffff)));
 }
 
+// A chained stream: links one after the other, each with a serial of its own
+// (each encoder draws one). Frames are counted and read through every link
+// that keeps the first link's channels and rate; the first link in another
+// format ends the stream. Links of 1000 frames hold their audio in a single
+// page, those of 20000 in several.
+TEST_F(OggTest, ChainedStreamsCountWhatTheyRead) {
+  struct Link {
+    int stereo, rate, frames;
+  };
+  struct Case {
+    std::vector<Link> links;
+    size_t kept;  // the leading links counted and read
+  };
+  const Case cases[] = {
+      {{{1, 44100, 1000}, {1, 44100, 1000}}, 2},
+      {{{1, 44100, 20000}, {0, 44100, 20000}}, 2},
+      {{{1, 44100, 1000}, {1, 22050, 1000}}, 1},
+      {{{1, 44100, 20000}, {1, 22050, 20000}}, 1},
+      {{{0, 22050, 1000}, {1, 22050, 3000}, {1, 44100, 1000}, {1, 22050, 1000}}, 2},
+  };
+  for (const Case& c : cases) {
+    std::string stream, expected;
+    int frames = 0;
+    for (size_t i = 0; i < c.links.size(); i++) {
+      const Link& l = c.links[i];
+      std::string link = encode(l.stereo, l.rate, sine(l.frames, l.stereo ? 2 : 1, 300 + 100 * i, l.rate), {4096});
+      if (i < c.kept) {
+        // What the link gives on its own.
+        uint32_t d;
+        open(link, &d);
+        expected += readall(d, 4096);
+        m->drop(1);
+        frames += l.frames;
+      }
+      stream += link;
+    }
+    uint32_t d;
+    SCOPED_TRACE(c.links.size());
+    EXPECT_EQ((std::vector<int>{2, c.links[0].rate, frames}), open(stream, &d));
+    std::string out = readall(d, 1500);
+    EXPECT_EQ(static_cast<size_t>(frames) * 4, out.size());
+    EXPECT_TRUE(out == expected);
+    EXPECT_EQ("", *read(d, I(10)));
+    m->drop(1);
+  }
+}
+
+// A mono link after a stereo one ends the stream too.
+TEST_F(OggTest, AChannelChangeEndsAChainedStream) {
+  std::string first = encode(1, 22050, sine(1000, 2, 440, 22050), {4096});
+  uint32_t d;
+  EXPECT_EQ((std::vector<int>{2, 22050, 1000}), open(first + fixture("tone22.ogg"), &d));
+  EXPECT_EQ(4000u, readall(d, 300).size());
+  EXPECT_EQ((std::vector<int>{1, 22050, 6615}), open(fixture("tone22.ogg") + first, &d));
+  EXPECT_EQ(2u * 6615, readall(d, 300).size());
+}
+
 TEST_F(OggTest, ForgetTraces) {
   call("oggCreate", {string(fixture("tone22.ogg"))});
   call("oggeCreate", {I(0), I(8000), I(1)});
