@@ -88,7 +88,7 @@ static bool onemodthree(const Bignum* c) {
 
 Bignum* bignumPrimal(int32_t bits, int32_t rounds) {
   // past it no round could be run
-  if (bits > BIGNUM_MAXPRIMEBITS) return nullptr;
+  if (bits > BIGNUM_MAXPRIMEBITS || rounds > BIGNUM_MAXPRIMEROUNDS) return nullptr;
   for (;;) {
     Bignum* c = bignumPrimalcandidate(bits);
     if (!c) return nullptr;
