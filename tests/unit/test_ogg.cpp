@@ -1,8 +1,63 @@
 // Ogg Vorbis natives: encoding in pieces, decoding through memory callbacks.
+#include <vorbis/vorbisenc.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "sound_fixture.h"
+
+namespace {
+
+// A stream of any channel count, which the encoder native never makes:
+// channel c holds a sine of amplitude (c + 1) / 10 of full scale.
+std::string manychannels(int channels, int frames) {
+  vorbis_info vi;
+  vorbis_comment vc;
+  vorbis_dsp_state vd;
+  vorbis_block vb;
+  ogg_stream_state os;
+  ogg_page og;
+  ogg_packet op, h[3];
+  std::string out;
+  auto pages = [&](int (*next)(ogg_stream_state*, ogg_page*)) {
+    while (next(&os, &og)) {
+      out.append(reinterpret_cast<char*>(og.header), static_cast<size_t>(og.header_len));
+      out.append(reinterpret_cast<char*>(og.body), static_cast<size_t>(og.body_len));
+    }
+  };
+  vorbis_info_init(&vi);
+  EXPECT_EQ(0, vorbis_encode_init_vbr(&vi, channels, 44100, 0.4f));
+  vorbis_comment_init(&vc);
+  vorbis_analysis_init(&vd, &vi);
+  vorbis_block_init(&vd, &vb);
+  ogg_stream_init(&os, 5);
+  vorbis_analysis_headerout(&vd, &vc, &h[0], &h[1], &h[2]);
+  for (ogg_packet& p : h) ogg_stream_packetin(&os, &p);
+  pages(ogg_stream_flush);
+  float** buf = vorbis_analysis_buffer(&vd, frames);
+  for (int c = 0; c < channels; c++)
+    for (int i = 0; i < frames; i++) buf[c][i] = 0.1f * static_cast<float>(c + 1) * std::sin(0.05f * static_cast<float>(i));
+  vorbis_analysis_wrote(&vd, frames);
+  vorbis_analysis_wrote(&vd, 0);
+  while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+    vorbis_analysis(&vb, nullptr);
+    vorbis_bitrate_addblock(&vb);
+    while (vorbis_bitrate_flushpacket(&vd, &op)) {
+      ogg_stream_packetin(&os, &op);
+      pages(ogg_stream_pageout);
+    }
+  }
+  pages(ogg_stream_flush);
+  ogg_stream_clear(&os);
+  vorbis_block_clear(&vb);
+  vorbis_dsp_clear(&vd);
+  vorbis_comment_clear(&vc);
+  vorbis_info_clear(&vi);
+  return out;
+}
+
+}  // namespace
 
 class OggTest : public SoundTest {
  protected:
@@ -184,6 +239,23 @@ TEST_F(OggTest, AChannelChangeEndsAChainedStream) {
   EXPECT_EQ(4000u, readall(d, 300).size());
   EXPECT_EQ((std::vector<int>{1, 22050, 6615}), open(fixture("tone22.ogg") + first, &d));
   EXPECT_EQ(2u * 6615, readall(d, 300).size());
+}
+
+// More than two channels come out in the stream's own order, the codec's
+// (for three: left, centre, right), not reordered to another layout.
+TEST_F(OggTest, ManyChannelsKeepTheStreamsOrder) {
+  for (int channels : {3, 6}) {
+    uint32_t d;
+    EXPECT_EQ((std::vector<int>{channels, 44100, 4410}), open(manychannels(channels, 4410), &d));
+    std::vector<int> s = samples(readall(d, 1000));
+    ASSERT_EQ(4410u * static_cast<size_t>(channels), s.size());
+    for (int c = 0; c < channels; c++) {
+      int peak = 0;
+      for (size_t i = static_cast<size_t>(c); i < s.size(); i += static_cast<size_t>(channels)) peak = std::max(peak, std::abs(s[i]));
+      EXPECT_NEAR(3277 * (c + 1), peak, 800) << c;  // levels 3277 apart
+    }
+    m->drop(1);
+  }
 }
 
 TEST_F(OggTest, ForgetTraces) {
