@@ -51,12 +51,14 @@ Oggsrc::Oggsrc(const char* bytes, int n) : length(n) {
     frames += ov_pcm_total(vf, links);
   }
   total = static_cast<int>(frames);
+  left = frames;
   // When the first link of a chain holds its audio in a single page,
   // vorbisfile ends its open at the start of the second link, and the first
   // would never be read: back to the first byte.
   if (ov_pcm_tell(vf) != 0 && ov_raw_seek(vf, 0) != 0) {
     ended = true;
     total = 0;
+    left = 0;
   }
 }
 
@@ -73,6 +75,10 @@ void Oggsrc::read(int64_t frames, Prodbuffer* out) {
   // A result is one string: its length stays an int.
   int64_t want = frames * framebytes;
   if (frames > (INT32_MAX - 64) / framebytes) want = ((INT32_MAX - 64) / framebytes) * static_cast<int64_t>(framebytes);
+  // Never past the frames counted: streams joined with the same serial
+  // number make one link to vorbisfile, which counts the first stream only
+  // but would read on into the next.
+  if (want > left * framebytes) want = left * framebytes;
   // The buffer grows with what is decoded, not with what is asked for.
   char piece[8192];
   int64_t got = 0;
@@ -87,6 +93,7 @@ void Oggsrc::read(int64_t frames, Prodbuffer* out) {
     got += r;
   }
   out->cut(static_cast<int>(got / framebytes * framebytes));
+  left -= got / framebytes;
 }
 
 // ---- encoder ----

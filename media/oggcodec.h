@@ -36,6 +36,7 @@ class Oggsrc {
   // comes out in a format the caller was not told.
   int links = 0;
   bool ended = false;  // a link in another format has been met
+  int64_t left = 0;    // frames counted and not read yet
 };
 
 class Oggencode {

@@ -231,6 +231,22 @@ TEST_F(OggTest, ChainedStreamsCountWhatTheyRead) {
   }
 }
 
+// Two streams with the same serial number do not make a chain: vorbisfile
+// takes them for one link, and only the first stream is counted and read.
+TEST_F(OggTest, StreamsJoinedWithOneSerialGiveTheFirst) {
+  std::string in = sine(20000, 2, 440, 44100);
+  srand(7);
+  std::string first = encode(1, 44100, in, {4096});
+  srand(7);
+  std::string stream = first + encode(1, 44100, in, {4096});
+  ASSERT_EQ(first.substr(14, 4), stream.substr(first.size() + 14, 4));  // the serials
+  uint32_t d;
+  open(first, &d);
+  std::string alone = readall(d, 4096);
+  EXPECT_EQ((std::vector<int>{2, 44100, 20000}), open(stream, &d));
+  EXPECT_TRUE(readall(d, 4096) == alone);
+}
+
 // A mono link after a stereo one ends the stream too.
 TEST_F(OggTest, AChannelChangeEndsAChainedStream) {
   std::string first = encode(1, 22050, sine(1000, 2, 440, 22050), {4096});
