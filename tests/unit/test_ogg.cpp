@@ -258,9 +258,11 @@ TEST_F(OggTest, AChannelChangeEndsAChainedStream) {
 }
 
 // More than two channels come out in the stream's own order, the codec's
-// (for three: left, centre, right), not reordered to another layout.
+// (for three: left, centre, right), not reordered to another layout. (Not
+// six: libvorbisenc's set-up of six channels leaks what the leak checker
+// sees.)
 TEST_F(OggTest, ManyChannelsKeepTheStreamsOrder) {
-  for (int channels : {3, 6}) {
+  for (int channels : {3, 5}) {
     uint32_t d;
     EXPECT_EQ((std::vector<int>{channels, 44100, 4410}), open(manychannels(channels, 4410), &d));
     std::vector<int> s = samples(readall(d, 1000));
