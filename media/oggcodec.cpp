@@ -52,9 +52,9 @@ Oggsrc::Oggsrc(const char* bytes, int n) : length(n) {
   }
   total = static_cast<int>(frames);
   left = frames;
-  // When the first link of a chain holds its audio in a single page,
-  // vorbisfile ends its open at the start of the second link, and the first
-  // would never be read: back to the first byte.
+  // vorbisfile may end its open of a chain whose first link is short (one
+  // second or so) at the start of the second link, and the first would
+  // never be read: back to the first byte.
   if (ov_pcm_tell(vf) != 0 && ov_raw_seek(vf, 0) != 0) {
     ended = true;
     total = 0;

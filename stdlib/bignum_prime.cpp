@@ -87,7 +87,7 @@ static bool onemodthree(const Bignum* c) {
 }
 
 Bignum* bignumPrimal(int32_t bits, int32_t rounds) {
-  // past it no round could be run
+  // past the bits no round could be run, past the rounds none would tell
   if (bits > BIGNUM_MAXPRIMEBITS || rounds > BIGNUM_MAXPRIMEROUNDS) return nullptr;
   for (;;) {
     Bignum* c = bignumPrimalcandidate(bits);
