@@ -41,10 +41,25 @@ Oggsrc::Oggsrc(const char* bytes, int n) : length(n) {
   if (n > 0) memcpy(data, bytes, n);
   ov_callbacks cb = {oggread, oggseek, oggclose, oggtell};
   if (ov_open_callbacks(this, vf, nullptr, 0, cb) < 0) return;
-  vorbis_info* info = ov_info(vf, -1);
+  vorbis_info* info = ov_info(vf, 0);
   channels = info ? info->channels : 0;
   rate = info ? static_cast<int>(info->rate) : 0;
-  total = static_cast<int>(ov_pcm_total(vf, -1));
+  int64_t frames = 0;
+  for (int n = info ? static_cast<int>(ov_streams(vf)) : 0; links < n; links++) {
+    vorbis_info* next = ov_info(vf, links);
+    if (!next || next->channels != info->channels || next->rate != info->rate) break;
+    frames += ov_pcm_total(vf, links);
+  }
+  total = static_cast<int>(frames);
+  left = frames;
+  // vorbisfile may end its open of a chain whose first link is short (one
+  // second or so) at the start of the second link, and the first would
+  // never be read: back to the first byte.
+  if (ov_pcm_tell(vf) != 0 && ov_raw_seek(vf, 0) != 0) {
+    ended = true;
+    total = 0;
+    left = 0;
+  }
 }
 
 Oggsrc::~Oggsrc() {
@@ -56,10 +71,14 @@ Oggsrc::~Oggsrc() {
 
 void Oggsrc::read(int64_t frames, Prodbuffer* out) {
   int framebytes = channels * 2;
-  if (framebytes <= 0) return;
+  if (framebytes <= 0 || ended) return;
   // A result is one string: its length stays an int.
   int64_t want = frames * framebytes;
   if (frames > (INT32_MAX - 64) / framebytes) want = ((INT32_MAX - 64) / framebytes) * static_cast<int64_t>(framebytes);
+  // Never past the frames counted: streams joined with the same serial
+  // number make one link to vorbisfile, which counts the first stream only
+  // but would read on into the next.
+  if (want > left * framebytes) want = left * framebytes;
   // The buffer grows with what is decoded, not with what is asked for.
   char piece[8192];
   int64_t got = 0;
@@ -68,10 +87,13 @@ void Oggsrc::read(int64_t frames, Prodbuffer* out) {
     int64_t n = want - got;
     if (n > static_cast<int64_t>(sizeof piece)) n = sizeof piece;
     long r = ov_read(vf, piece, static_cast<int>(n), 0, 2, 1, &bitstream);
-    if (r <= 0 || out->addstr(piece, static_cast<int>(r)) < 0) break;
+    // One call gives the frames of one link only.
+    if (r > 0 && bitstream >= links) ended = true;
+    if (r <= 0 || ended || out->addstr(piece, static_cast<int>(r)) < 0) break;
     got += r;
   }
   out->cut(static_cast<int>(got / framebytes * framebytes));
+  left -= got / framebytes;
 }
 
 // ---- encoder ----

@@ -29,8 +29,14 @@ class Oggsrc {
   int64_t position = 0;
   OggVorbis_File* vf;
   int channels = -1;
-  int total = -1;  // PCM frames of the whole stream
+  int total = -1;  // PCM frames of the links read
   int rate = -1;
+  // The leading links of a chained stream that share the first link's
+  // channels and rate: only they are counted and read, so that no frame
+  // comes out in a format the caller was not told.
+  int links = 0;
+  bool ended = false;  // a link in another format has been met
+  int64_t left = 0;    // frames counted and not read yet
 };
 
 class Oggencode {

@@ -27,6 +27,12 @@ constexpr int32_t BIGNUM_MAXRANDBITS = 0x7FFFFFF0;
 // The largest prime search: each round's modular power (bignumExpN) needs
 // 6 + 32 limbs of work for each limb of the number, within BIGNUM_MAXLIMBS.
 constexpr int32_t BIGNUM_MAXPRIMEBITS = static_cast<int32_t>((BIGNUM_MAXLIMBS - 3) / 38 * 32);
+// The most rounds of the prime test. A search of b bits tests about b / 4
+// candidates, nearly all rejected by their first round, so a thousand
+// rounds on the prime found cost what the whole search costs at 4000 bits:
+// 10 ms at 64 bits, seconds at 1024. A composite passes them all with a
+// chance below 2^-2000; more rounds would tell nothing.
+constexpr int32_t BIGNUM_MAXPRIMEROUNDS = 1000;
 
 // Tests make the limb allocator fail: after this many more successful
 // allocations (negative: never).
@@ -79,6 +85,7 @@ Bignum* bignumInv(const Bignum* a, const Bignum* m);
 Bignum* bignumRand(int32_t bits, int top);
 Bignum* bignumPrimalcandidate(int32_t bits);
 int bignumMillerRabin(const Bignum* p);  // 1 passes, 0 fails, -1 out of memory
-Bignum* bignumPrimal(int32_t bits, int32_t rounds);  // nullptr past BIGNUM_MAXPRIMEBITS
+// nullptr past BIGNUM_MAXPRIMEBITS or BIGNUM_MAXPRIMEROUNDS
+Bignum* bignumPrimal(int32_t bits, int32_t rounds);
 
 #endif

@@ -87,8 +87,8 @@ static bool onemodthree(const Bignum* c) {
 }
 
 Bignum* bignumPrimal(int32_t bits, int32_t rounds) {
-  // past it no round could be run
-  if (bits > BIGNUM_MAXPRIMEBITS) return nullptr;
+  // past the bits no round could be run, past the rounds none would tell
+  if (bits > BIGNUM_MAXPRIMEBITS || rounds > BIGNUM_MAXPRIMEROUNDS) return nullptr;
   for (;;) {
     Bignum* c = bignumPrimalcandidate(bits);
     if (!c) return nullptr;

@@ -140,15 +140,22 @@ static int bigRand(void* context) {
 }
 
 // A negative number of rounds counts as none. A size past what a round
-// can hold is refused at once, rather than after drawing the candidate.
+// can hold is refused at once, rather than after drawing the candidate, and
+// so are more rounds than can tell anything, which would keep the machine
+// from every callback for minutes.
 static int bigPrimal(void* context) {
   Memory* m = NATMEM(context);
   int32_t bits = VALTOINT(m->get(1));
+  int32_t rounds = VALTOINT(m->get(0));
   if (bits > BIGNUM_MAXPRIMEBITS) {
     m->term->printf(2, "bigPrimal : more than %d bits refused\n", BIGNUM_MAXPRIMEBITS);
     return natresult(m, 2, NIL);
   }
-  return bigPush(m, 2, BIGRETRY(m, bignumPrimal(bits, VALTOINT(m->get(0)))));
+  if (rounds > BIGNUM_MAXPRIMEROUNDS) {
+    m->term->printf(2, "bigPrimal : more than %d rounds refused\n", BIGNUM_MAXPRIMEROUNDS);
+    return natresult(m, 2, NIL);
+  }
+  return bigPush(m, 2, BIGRETRY(m, bignumPrimal(bits, rounds)));
 }
 
 // ---- arithmetic ----

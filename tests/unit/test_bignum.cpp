@@ -279,6 +279,10 @@ TEST(Bignum, PrimalGivesPrimesOfTheExactSize) {
     EXPECT_EQ("5", dec(three.b));
   }
   EXPECT_EQ(nullptr, bignumPrimal(BIGNUM_MAXPRIMEBITS + 1, 1));
+  EXPECT_EQ(nullptr, bignumPrimal(64, BIGNUM_MAXPRIMEROUNDS + 1));
+  EXPECT_EQ(nullptr, bignumPrimal(64, INT32_MAX));
+  Big most(bignumPrimal(2, BIGNUM_MAXPRIMEROUNDS));
+  EXPECT_EQ("3", dec(most.b));
   // a known prime and a Carmichael number
   Big m61(bignumFromDec("2305843009213693951")), c(bignumFromDec("561"));
   for (int i = 0; i < 10; i++) EXPECT_EQ(1, bignumMillerRabin(m61.b));

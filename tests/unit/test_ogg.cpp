@@ -1,8 +1,63 @@
 // Ogg Vorbis natives: encoding in pieces, decoding through memory callbacks.
+#include <vorbis/vorbisenc.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "sound_fixture.h"
+
+namespace {
+
+// A stream of any channel count, which the encoder native never makes:
+// channel c holds a sine of amplitude (c + 1) / 10 of full scale.
+std::string manychannels(int channels, int frames) {
+  vorbis_info vi;
+  vorbis_comment vc;
+  vorbis_dsp_state vd;
+  vorbis_block vb;
+  ogg_stream_state os;
+  ogg_page og;
+  ogg_packet op, h[3];
+  std::string out;
+  auto pages = [&](int (*next)(ogg_stream_state*, ogg_page*)) {
+    while (next(&os, &og)) {
+      out.append(reinterpret_cast<char*>(og.header), static_cast<size_t>(og.header_len));
+      out.append(reinterpret_cast<char*>(og.body), static_cast<size_t>(og.body_len));
+    }
+  };
+  vorbis_info_init(&vi);
+  EXPECT_EQ(0, vorbis_encode_init_vbr(&vi, channels, 44100, 0.4f));
+  vorbis_comment_init(&vc);
+  vorbis_analysis_init(&vd, &vi);
+  vorbis_block_init(&vd, &vb);
+  ogg_stream_init(&os, 5);
+  vorbis_analysis_headerout(&vd, &vc, &h[0], &h[1], &h[2]);
+  for (ogg_packet& p : h) ogg_stream_packetin(&os, &p);
+  pages(ogg_stream_flush);
+  float** buf = vorbis_analysis_buffer(&vd, frames);
+  for (int c = 0; c < channels; c++)
+    for (int i = 0; i < frames; i++) buf[c][i] = 0.1f * static_cast<float>(c + 1) * std::sin(0.05f * static_cast<float>(i));
+  vorbis_analysis_wrote(&vd, frames);
+  vorbis_analysis_wrote(&vd, 0);
+  while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+    vorbis_analysis(&vb, nullptr);
+    vorbis_bitrate_addblock(&vb);
+    while (vorbis_bitrate_flushpacket(&vd, &op)) {
+      ogg_stream_packetin(&os, &op);
+      pages(ogg_stream_pageout);
+    }
+  }
+  pages(ogg_stream_flush);
+  ogg_stream_clear(&os);
+  vorbis_block_clear(&vb);
+  vorbis_dsp_clear(&vd);
+  vorbis_comment_clear(&vc);
+  vorbis_info_clear(&vi);
+  return out;
+}
+
+}  // namespace
 
 class OggTest : public SoundTest {
  protected:
@@ -127,6 +182,98 @@ TEST_F(OggTest, FileMadeElsewhere) {
   // A huge count is bounded by what the stream holds.
   EXPECT_EQ(2u * 6515, read(d, I(0x3fffffff))->size());
   EXPECT_EQ("", *read(d, I(0x3fffffff)));
+}
+
+// A chained stream: links one after the other, each with a serial of its own
+// (each encoder draws one). Frames are counted and read through every link
+// that keeps the first link's channels and rate; the first link in another
+// format ends the stream. Links of 1000 frames hold their audio in a single
+// page, those of 20000 in several.
+TEST_F(OggTest, ChainedStreamsCountWhatTheyRead) {
+  struct Link {
+    int stereo, rate, frames;
+  };
+  struct Case {
+    std::vector<Link> links;
+    size_t kept;  // the leading links counted and read
+  };
+  const Case cases[] = {
+      {{{1, 44100, 1000}, {1, 44100, 1000}}, 2},
+      {{{1, 44100, 20000}, {0, 44100, 20000}}, 2},
+      {{{1, 44100, 1000}, {1, 22050, 1000}}, 1},
+      {{{1, 44100, 20000}, {1, 22050, 20000}}, 1},
+      {{{0, 22050, 1000}, {1, 22050, 3000}, {1, 44100, 1000}, {1, 22050, 1000}}, 2},
+  };
+  for (const Case& c : cases) {
+    std::string stream, expected;
+    int frames = 0;
+    for (size_t i = 0; i < c.links.size(); i++) {
+      const Link& l = c.links[i];
+      std::string link = encode(l.stereo, l.rate, sine(l.frames, l.stereo ? 2 : 1, 300 + 100 * i, l.rate), {4096});
+      if (i < c.kept) {
+        // What the link gives on its own.
+        uint32_t d;
+        open(link, &d);
+        expected += readall(d, 4096);
+        m->drop(1);
+        frames += l.frames;
+      }
+      stream += link;
+    }
+    uint32_t d;
+    SCOPED_TRACE(c.links.size());
+    EXPECT_EQ((std::vector<int>{2, c.links[0].rate, frames}), open(stream, &d));
+    std::string out = readall(d, 1500);
+    EXPECT_EQ(static_cast<size_t>(frames) * 4, out.size());
+    EXPECT_TRUE(out == expected);
+    EXPECT_EQ("", *read(d, I(10)));
+    m->drop(1);
+  }
+}
+
+// Two streams with the same serial number do not make a chain: vorbisfile
+// takes them for one link, and only the first stream is counted and read.
+TEST_F(OggTest, StreamsJoinedWithOneSerialGiveTheFirst) {
+  std::string in = sine(20000, 2, 440, 44100);
+  srand(7);
+  std::string first = encode(1, 44100, in, {4096});
+  srand(7);
+  std::string stream = first + encode(1, 44100, in, {4096});
+  ASSERT_EQ(first.substr(14, 4), stream.substr(first.size() + 14, 4));  // the serials
+  uint32_t d;
+  open(first, &d);
+  std::string alone = readall(d, 4096);
+  EXPECT_EQ((std::vector<int>{2, 44100, 20000}), open(stream, &d));
+  EXPECT_TRUE(readall(d, 4096) == alone);
+}
+
+// A mono link after a stereo one ends the stream too.
+TEST_F(OggTest, AChannelChangeEndsAChainedStream) {
+  std::string first = encode(1, 22050, sine(1000, 2, 440, 22050), {4096});
+  uint32_t d;
+  EXPECT_EQ((std::vector<int>{2, 22050, 1000}), open(first + fixture("tone22.ogg"), &d));
+  EXPECT_EQ(4000u, readall(d, 300).size());
+  EXPECT_EQ((std::vector<int>{1, 22050, 6615}), open(fixture("tone22.ogg") + first, &d));
+  EXPECT_EQ(2u * 6615, readall(d, 300).size());
+}
+
+// More than two channels come out in the stream's own order, the codec's
+// (for three: left, centre, right), not reordered to another layout. (Not
+// six: libvorbisenc's set-up of six channels leaks what the leak checker
+// sees.)
+TEST_F(OggTest, ManyChannelsKeepTheStreamsOrder) {
+  for (int channels : {3, 5}) {
+    uint32_t d;
+    EXPECT_EQ((std::vector<int>{channels, 44100, 4410}), open(manychannels(channels, 4410), &d));
+    std::vector<int> s = samples(readall(d, 1000));
+    ASSERT_EQ(4410u * static_cast<size_t>(channels), s.size());
+    for (int c = 0; c < channels; c++) {
+      int peak = 0;
+      for (size_t i = static_cast<size_t>(c); i < s.size(); i += static_cast<size_t>(channels)) peak = std::max(peak, std::abs(s[i]));
+      EXPECT_NEAR(3277 * (c + 1), peak, 800) << c;  // levels 3277 apart
+    }
+    m->drop(1);
+  }
 }
 
 TEST_F(OggTest, ForgetTraces) {

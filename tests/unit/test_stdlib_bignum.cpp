@@ -53,18 +53,26 @@ TEST_F(StdlibBignumTest, Conversions) {
   EXPECT_EQ("3", dec(callnative("bigPrimal", {I(2), NIL})));
 }
 
-// A size past what a round of the test can hold is refused at once with a
-// warning; below it the search gives a prime of exactly that size (checked
+// A size past what a round of the test can hold, or more rounds than the
+// bound, is refused at once with a warning (the size's alone when both are
+// past); below them the search gives a prime of exactly that size (checked
 // by Fermat's test to base 2, which the search does not use).
 TEST_F(StdlibBignumTest, PrimalSizes) {
   std::string out = messages(2, [&] {
     for (int bits : {BIGNUM_MAXPRIMEBITS + 1, MAX_LENGTH}) EXPECT_EQ(NIL, callnative("bigPrimal", {I(bits), I(3)}));
+    for (int rounds : {BIGNUM_MAXPRIMEROUNDS + 1, MAX_LENGTH}) EXPECT_EQ(NIL, callnative("bigPrimal", {I(64), I(rounds)}));
+    EXPECT_EQ(NIL, callnative("bigPrimal", {I(MAX_LENGTH), I(MAX_LENGTH)}));
   });
   EXPECT_EQ(113025440, BIGNUM_MAXPRIMEBITS);
+  EXPECT_EQ(1000, BIGNUM_MAXPRIMEROUNDS);
   EXPECT_EQ(
       "bigPrimal : more than 113025440 bits refused\n"
+      "bigPrimal : more than 113025440 bits refused\n"
+      "bigPrimal : more than 1000 rounds refused\n"
+      "bigPrimal : more than 1000 rounds refused\n"
       "bigPrimal : more than 113025440 bits refused\n",
       out);
+  EXPECT_EQ("3", dec(callnative("bigPrimal", {I(2), I(1000)})));
   srand(5);
   uint32_t p = callnative("bigPrimal", {I(300), I(4)});
   EXPECT_EQ(I(300), callnative("bigNbits", {p}));

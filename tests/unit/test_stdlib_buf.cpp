@@ -187,6 +187,11 @@ TEST_F(StdlibBufTest, Meters) {
       {"bufMixStereo16Volume", s16({0, 300, 9, 400}), 0, 2, 1, 250},
       {"bufMixStereo32Volume", s32({300, 1, 400, 1}), 0, 2, 0, 250},
       {"bufMixStereo32Volume", s32({300, 1, 400, 1}), 1, 1, 0, 400},
+      // A figure of 2^30 or more wraps as ints do.
+      {"bufMixStereo32Amp", s32({1 << 30, INT32_MIN}), 0, 1, 0, -(1 << 30)},
+      {"bufMixStereo32Amp", s32({1 << 30, INT32_MIN}), 0, 1, 1, 0},
+      {"bufMixStereo32Volume", s32({1 << 30, INT32_MIN}), 0, 1, 0, -(1 << 30)},
+      {"bufMixStereo32Volume", s32({1 << 30, INT32_MIN}), 0, 1, 1, -1},
   };
   for (const MeterCase& k : cases) {
     ASSERT_EQ(0, m->push(string(k.samples)));

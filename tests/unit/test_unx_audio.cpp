@@ -181,6 +181,22 @@ TEST_F(AudioTest, TheLoopRefillsBuffersInRingOrder) {
   EXPECT_EQ((std::vector<int>{0, 1, 2, 0, 1, 2}), order);
 }
 
+// The ring starts silent, so the first callback's bytes go out after one
+// whole turn of silence: every buffer of the ring, a ring of one included.
+TEST_F(AudioTest, TheFirstBytesFollowAWholeRingOfSilence) {
+  OK("fun data i = \"AB\";;");
+  datacallback("data");
+  for (int count : {1, 2, 5}) {
+    ASSERT_EQ(0, start(1, 8000, 8, count, 2));
+    EXPECT_EQ(0, hook->nextevents());
+    EXPECT_EQ(std::string(2 * count, '\x80'), dev.received()) << count;
+    EXPECT_EQ(0, hook->nextevents());
+    EXPECT_EQ("AB", dev.received().substr(0, 2)) << count;
+    EXPECT_EQ(0, stop());
+    dev.received();
+  }
+}
+
 TEST_F(AudioTest, ResultsAreCutOrFollowedBySilence) {
   OK("fun data i = if i == 0 then \"ab\" else if i == 1 then \"abcdefg\" else if i == 2 then \"\" else nil;;");
   datacallback("data");
