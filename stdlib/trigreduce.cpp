@@ -37,17 +37,18 @@ static int leadingzeros(u128 u) {
   return hi ? __builtin_clzll(hi) : 64 + __builtin_clzll(static_cast<uint64_t>(u));
 }
 
-int trig_reduce(float x, double* r) {
-  uint32_t bits;
-  memcpy(&bits, &x, sizeof bits);
+// 2^k, for k from -1022 to 1023 (the C library's ldexp may be a slow call).
+static double twoto(int k) {
+  uint64_t b = static_cast<uint64_t>(k + 1023) << 52;
+  double d;
+  memcpy(&d, &b, sizeof d);
+  return d;
+}
+
+// The reduction of a finite float above pi/4 (bits: its single's), out of
+// line so that smaller arguments pay a test and no more.
+__attribute__((noinline)) static int reduce(uint32_t bits, double* r) {
   uint32_t magnitude = bits & 0x7FFFFFFFu;
-  // A NaN and up to the float below pi/4: as they are. An infinity gives
-  // the processor's default NaN, as a C library's sin of it does (some
-  // give a NaN of the other sign).
-  if (magnitude >= 0x7F800000u || magnitude <= 0x3F490FDAu) {
-    *r = magnitude == 0x7F800000u ? static_cast<double>(x) - static_cast<double>(x) : static_cast<double>(x);
-    return 0;
-  }
   u128 m = (magnitude & 0x7FFFFFu) | 0x800000u;
   int e = static_cast<int>(magnitude >> 23) - 150;  // from -24 on here
   // x 2/pi = m W 2^(e-j-127) plus less than 2^-100 for the digits after
@@ -69,14 +70,14 @@ int trig_reduce(float x, double* r) {
   }
   double d = 0.0;
   if (frac) {
-    int z = leadingzeros(frac);
+    int z = leadingzeros(frac);  // at most 27 (see above)
     uint64_t top = static_cast<uint64_t>((frac << z) >> 64);
     // |r| = top 2^(-64-z) times pi/2 = p 2^(-127-z), p from 2^126 to 2^128
     u128 p = static_cast<u128>(top) * PIOVER2;
     int shift = p >> 127 ? 64 : 63;
     uint64_t head = static_cast<uint64_t>(p >> shift);
     head |= (p << (128 - shift)) != 0;  // sticky: the conversion rounds once
-    d = std::ldexp(static_cast<double>(head), shift - 127 - z);
+    d = static_cast<double>(head) * twoto(shift - 127 - z);
   }
   if (below) d = -d;
   if (bits >> 31) {
@@ -85,6 +86,18 @@ int trig_reduce(float x, double* r) {
   }
   *r = d;
   return q;
+}
+
+int trig_reduce(float x, double* r) {
+  uint32_t bits;
+  memcpy(&bits, &x, sizeof bits);
+  uint32_t magnitude = bits & 0x7FFFFFFFu;
+  if (magnitude - 0x3F490FDBu < 0x7F800000u - 0x3F490FDBu) return reduce(bits, r);
+  // A NaN and up to the float below pi/4: as they are. An infinity gives
+  // the processor's default NaN, as a C library's sin of it does (some
+  // give a NaN of the other sign).
+  *r = magnitude == 0x7F800000u ? static_cast<double>(x) - static_cast<double>(x) : static_cast<double>(x);
+  return 0;
 }
 
 double reduced_sin(float x) {
