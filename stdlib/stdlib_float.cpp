@@ -11,6 +11,7 @@
 #include "fft.h"
 #include "lexhelpers.h"
 #include "stdlib_native.h"
+#include "trig_host.h"
 
 // Results become words through FLOATTOVAL (computed in single precision)
 // or DOUBLETOVAL (computed in double precision, rounded once).
@@ -70,14 +71,19 @@ static int math1(void* context, MATH1 f) {
   return natresult(m, 1, DOUBLETOVAL(f(static_cast<double>(ARG(m, 0)))));
 }
 
+// sin, cos and tan come from the host, which reduces every argument exactly.
+typedef double (*TRIG)(float);
+
+static int trig(void* context, TRIG f) {
+  Memory* m = NATMEM(context);
+  return natresult(m, 1, DOUBLETOVAL(f(ARG(m, 0))));
+}
+
 static int math2(void* context, MATH2 f) {
   Memory* m = NATMEM(context);
   return natresult(m, 2, DOUBLETOVAL(f(static_cast<double>(ARG(m, 1)), static_cast<double>(ARG(m, 0)))));
 }
 
-static double dcos(double x) { return cos(x); }
-static double dsin(double x) { return sin(x); }
-static double dtan(double x) { return tan(x); }
 static double dacos(double x) { return acos(x); }
 static double dasin(double x) { return asin(x); }
 static double datan(double x) { return atan(x); }
@@ -89,9 +95,9 @@ static double dpow(double x, double y) { return pow(x, y); }
 static double dsqrt(double x) { return sqrt(x); }
 static double dfloor(double x) { return floor(x); }
 
-static int stdlib_cos(void* context) { return math1(context, dcos); }
-static int stdlib_sin(void* context) { return math1(context, dsin); }
-static int stdlib_tan(void* context) { return math1(context, dtan); }
+static int stdlib_cos(void* context) { return trig(context, host_cos); }
+static int stdlib_sin(void* context) { return trig(context, host_sin); }
+static int stdlib_tan(void* context) { return trig(context, host_tan); }
 static int stdlib_acos(void* context) { return math1(context, dacos); }
 static int stdlib_asin(void* context) { return math1(context, dasin); }
 static int stdlib_atan(void* context) { return math1(context, datan); }
