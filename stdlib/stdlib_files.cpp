@@ -117,7 +117,8 @@ int stdlib_filesize(void* context) {
 // comes beyond it (all of a pipe, a FIFO, a device or a /proc file, which
 // report 0) may never end: it is kept, and signed only once it has ended
 // within the longest string, the bound of load; past it the answer is nil
-// with load's warning.
+// with load's warning. Signing is the slow part (half a minute a gigabyte),
+// so an endless device is refused once read, not after signing all of it.
 int stdlib_filesign(void* context) {
   Memory* m = NATMEM(context);
   uint32_t path = m->get(0);

@@ -58,6 +58,19 @@ def lines_of(pipe, q):
     q.put(None)
 
 
+def take(q, out, wait, until):
+    """Appends the lines of q to out until until() holds, the output ends
+    or no line comes within wait seconds."""
+    while not until():
+        try:
+            line = q.get(timeout=wait)
+        except queue.Empty:
+            return
+        if line is None:
+            return
+        out.append(line)
+
+
 def holds(pid, path):
     """Whether the process has path open."""
     try:
@@ -97,14 +110,7 @@ def main():
         q = queue.Queue()
         threading.Thread(target=lines_of, args=(p.stdout, q), daemon=True).start()
         out = []
-        while "waiting" not in out and time.monotonic() < deadline:
-            try:
-                line = q.get(timeout=1)
-            except queue.Empty:
-                continue
-            if line is None:
-                break
-            out.append(line)
+        take(q, out, max(1, deadline - time.monotonic()), lambda: "waiting" in out)
         if "waiting" in out:
             while not holds(p.pid, fed) and p.poll() is None and time.monotonic() < deadline:
                 time.sleep(0.05)
@@ -117,14 +123,7 @@ def main():
             fails.append("the VM hangs")
             p.kill()
             p.wait()
-        while True:
-            try:
-                line = q.get(timeout=10)
-            except queue.Empty:
-                break
-            if line is None:
-                break
-            out.append(line)
+        take(q, out, 10, lambda: False)
         if out != EXPECTED:
             fails.append("output %r, expected %r" % (out, EXPECTED))
         err.seek(0)
