@@ -23,21 +23,32 @@ configure build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNYD_TSAN=ON -DNYD_WERRO
 
 RETRY=
 status=0
+# The failed tests of every configuration, repeated at the very end: a CI
+# log is often read from its tail, where the fuzzers' output would hide them.
+FAILED=$(mktemp)
+trap 'rm -f "$FAILED"' EXIT
+failed() {  # name, dir
+  status=1
+  echo "$1:" >>"$FAILED"
+  sed 's/^/    /' "$2/Testing/Temporary/LastTestsFailed.log" >>"$FAILED" 2>/dev/null || true
+}
 run() {  # name, dir, env...
   name=$1; dir=$2; shift 2
   echo "==== $name"
   ninja -C "$dir" -j "$JOBS"
-  if ! env "$@" ctest --test-dir "$dir" -j "$JOBS" --output-on-failure --timeout 600 $RETRY; then status=1; fi
+  if ! env "$@" ctest --test-dir "$dir" -j "$JOBS" --output-on-failure --timeout 600 $RETRY; then failed "$name" "$dir"; fi
 }
 run normal build/normal
 run stress build/stress NYD_GCSTRESS=1
 run sanitizers build/asan ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 echo "==== threads"
 ninja -C build/tsan -j "$JOBS" mac_tests nydmac
-if ! TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -j "$JOBS" --output-on-failure -R '^mac'; then status=1; fi
+if ! TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -j "$JOBS" --output-on-failure -R '^mac'; then
+  failed threads build/tsan
+fi
 echo "==== windows"
 WINEPREFIX_DIR=$PWD/build/wineprefix
-trap 'scripts/wine-stop.sh "$WINEPREFIX_DIR"; scripts/wine-stop.sh "$WINEPREFIX_DIR-sound"' EXIT
+trap 'scripts/wine-stop.sh "$WINEPREFIX_DIR"; scripts/wine-stop.sh "$WINEPREFIX_DIR-sound"; rm -f "$FAILED"' EXIT
 configure build/win -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DNYD_WINEPREFIX="$WINEPREFIX_DIR"
 configure build/winstress -DCMAKE_BUILD_TYPE=Release -DNYD_GC_STRESS=ON \
@@ -50,6 +61,6 @@ RETRY="--repeat until-pass:2"
 run windows build/win
 run windows-stress build/winstress NYD_GCSTRESS=1
 RETRY=
-if [ -x scripts/fuzz.sh ]; then scripts/fuzz.sh || status=1; fi
-if [ $status -eq 0 ]; then echo "all configurations passed"; else echo "some configuration failed"; fi
+if [ -x scripts/fuzz.sh ]; then scripts/fuzz.sh || { status=1; echo "fuzzers: see build/fuzz/*.log" >>"$FAILED"; }; fi
+if [ $status -eq 0 ]; then echo "all configurations passed"; else echo "some configuration failed"; cat "$FAILED"; fi
 exit $status

@@ -31,6 +31,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUNNER = os.path.join(HERE, "..", "..", "scripts", "wine-run.sh")
+STOPPER = os.path.join(HERE, "..", "..", "scripts", "wine-stop.sh")
 LANGTEST = os.path.join(HERE, "..", "lang", "run_lang_test.py")
 RATE, FREQ = 48000, 1000
 
@@ -54,6 +55,11 @@ def prepare_prefix(prefix):
         return
     subprocess.run([RUNNER, prefix, "reg", "add", "HKCU\\Software\\Wine\\Drivers", "/v", "Audio", "/d", "alsa", "/f"],
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    # Kept running, the server that made the prefix left the first program
+    # that opened a sound device unable to end, past any time limit; one
+    # started after the driver is set (by the next program) does not.
+    subprocess.run([STOPPER, prefix], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True)
     open(ready, "w").close()
 
 
