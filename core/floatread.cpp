@@ -30,6 +30,7 @@ struct Digits {
   int leadlen;
 };
 
+// isnum of the lexer, inlined: these loops run once for every digit read.
 inline bool digit(char c) { return static_cast<unsigned>(c - '0') < 10u; }
 
 // Reads the digits from p on into lead (up to 19 of them in all); answers

@@ -284,26 +284,30 @@ void Nydbitmap::blitalphaconst(int x, int y, Nydbitmap* src, int sx, int sy, int
 
 namespace {
 
-// One destination row of a stretch: count pixels from d, reading source
-// pixels from s on, c stepping by q and by one more whenever the remainder
-// rem, advanced by rstep, reaches den. No division, and no drift however
-// the sizes divide.
+// Moves a source index and its remainder on by one destination pixel.
+inline void advance(const Stretchaxis& a, int64_t& at, int64_t& rem) {
+  at += a.qstep;
+  rem += a.rstep;
+  if (rem >= a.den) {
+    rem -= a.den;
+    at++;
+  }
+}
+
+// One destination row of a stretch along the axis: its pixels from d,
+// reading the source row s. No division, and no drift however the sizes
+// divide.
 template <bool Keyed>
-void stretchrow(unsigned char* d, const unsigned char* s, int count, int64_t q, int64_t rstep, int64_t den,
-                int64_t rem, int key) {
-  int64_t c = 0;
-  for (int i = 0; i < count; i++, d += 4) {
+void stretchrow(unsigned char* d, const unsigned char* s, const Stretchaxis& axis, int key) {
+  const Stretchaxis a = axis;  // a copy, kept in registers: d's stores cannot alias it
+  int64_t c = 0, rem = a.rem;
+  for (int i = 0; i < a.count; i++, d += 4) {
     const unsigned char* p = s + 4 * c;
     if (!Keyed || !matches(p, key)) {
       unsigned char b = p[0], g = p[1], r = p[2];
       d[0] = b, d[1] = g, d[2] = r;
     }
-    c += q;
-    rem += rstep;
-    if (rem >= den) {
-      rem -= den;
-      c++;
-    }
+    advance(a, c, rem);
   }
 }
 
@@ -319,15 +323,10 @@ void Nydbitmap::stretchrows(int x, int y, int w, int h, Nydbitmap* src, int sx, 
     unsigned char* d = row(ay.first + j) + 4 * (intptr_t)ax.first;
     const unsigned char* s = src->row((int)r) + 4 * (intptr_t)ax.src;
     if (keyed)
-      stretchrow<true>(d, s, ax.count, ax.qstep, ax.rstep, ax.den, ax.rem, key);
+      stretchrow<true>(d, s, ax, key);
     else
-      stretchrow<false>(d, s, ax.count, ax.qstep, ax.rstep, ax.den, ax.rem, key);
-    r += ay.qstep;
-    rem += ay.rstep;
-    if (rem >= ay.den) {
-      rem -= ay.den;
-      r++;
-    }
+      stretchrow<false>(d, s, ax, key);
+    advance(ay, r, rem);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "heap.h"
 #include "lexhelpers.h"
 
 namespace {
@@ -158,9 +159,7 @@ TEST(FloatRead, PrintedFloatsReadBack) {
   for (uint32_t exponent = 130; exponent < 255; exponent++) {
     for (int k = 0; k < 8; k++) {
       uint32_t word = sampleword(exponent, k, x);
-      float f;
-      memcpy(&f, &word, sizeof f);
-      snprintf(text, sizeof text, "%f", static_cast<double>(f));
+      snprintf(text, sizeof text, "%f", static_cast<double>(VALTOFLOAT(word)));
       EXPECT_EQ(word, readbits(text)) << text;
     }
   }

@@ -6,18 +6,11 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "heap.h"
 #include "trigreduce.h"
 
 namespace {
-
-float floatof(uint32_t w) {
-  float f;
-  memcpy(&f, &w, sizeof f);
-  return f;
-}
 
 TEST(TrigReduce, QuadrantsRemaindersAndWords) {
   struct Case {
@@ -55,7 +48,7 @@ TEST(TrigReduce, QuadrantsRemaindersAndWords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    float x = floatof(c.x);
+    float x = VALTOFLOAT(c.x);
     double r = 1.0;
     EXPECT_EQ(trig_reduce(x, &r), c.q);
     EXPECT_DOUBLE_EQ(r, c.r);
@@ -68,7 +61,7 @@ TEST(TrigReduce, QuadrantsRemaindersAndWords) {
 
 TEST(TrigReduce, InfinitiesAndNaNsGiveNaN) {
   for (uint32_t w : {0x7F800000u, 0xFF800000u, 0x7FC00000u, 0xFFC00000u}) {
-    float x = floatof(w);
+    float x = VALTOFLOAT(w);
     double r = 0.0;
     EXPECT_EQ(trig_reduce(x, &r), 0);
     EXPECT_TRUE(std::isnan(r));

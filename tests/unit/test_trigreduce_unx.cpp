@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "heap.h"
 #include "trigreduce.h"
@@ -13,8 +12,7 @@
 namespace {
 
 void same(uint32_t w) {
-  float x;
-  memcpy(&x, &w, sizeof x);
+  float x = VALTOFLOAT(w);
   double d = static_cast<double>(x);
   ASSERT_EQ(DOUBLETOVAL(reduced_sin(x)), DOUBLETOVAL(sin(d))) << std::hex << w;
   ASSERT_EQ(DOUBLETOVAL(reduced_cos(x)), DOUBLETOVAL(cos(d))) << std::hex << w;
