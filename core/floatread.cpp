@@ -171,6 +171,9 @@ uint32_t nearestword(const Digits& t) {
 float nyd_atof(const char* s) {
   bool negative = *s == '-';
   if (negative) s++;
+  // A sign with no digit after it is no number: 0.0, not -0.0. ("-0" and
+  // "-.0" have their digit and keep the sign.)
+  if (!digit(*s) && !(*s == '.' && digit(s[1]))) negative = false;
   // The integer part, then the decimals; leading zeros are no digits.
   const char* first = nullptr;
   int64_t exp10 = 0;

@@ -414,6 +414,9 @@ inline int64_t adjust(int64_t a, int64_t b) { return a > b ? a - 1 : (a < b ? a 
 
 int Nydbitmap::drawcircle(int x, int y, int w, int h, int colour) {
   if (w <= 0 || h <= 0) return 0;
+  // One row high, the first row is also the last: every pixel of it lies
+  // on the outline, which is then the filled row.
+  if (h == 1) return drawcirclef(x, y, w, h, colour);
   float rx = ((float)w - 0.1f) / 2.0f, ry = ((float)h - 0.1f) / 2.0f;
   // Only the rows inside the bitmap: a row's start depends on the row above,
   // computed directly.

@@ -108,6 +108,9 @@ TEST_F(StdlibFloatTest, TextConversions) {
   EXPECT_EQ(F(12.5f), callnative("atof", {string("12.5abc")}));
   EXPECT_EQ(F(1.0f), callnative("atof", {string("1e3")}));
   EXPECT_EQ(F(-0.25f), callnative("atof", {string("-.25")}));
+  // a sign with no digit is no number: positive zero; "-0" keeps its sign
+  for (const char* s : {"-", "-.", "-abc", "--1", "-inf"}) EXPECT_EQ(F(0.0f), callnative("atof", {string(s)})) << s;
+  for (const char* s : {"-0", "-0.0", "-.0"}) EXPECT_EQ(F(-0.0f), callnative("atof", {string(s)})) << s;
   EXPECT_EQ(NIL, callnative("atof", {NIL}));
 }
 
