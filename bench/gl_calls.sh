@@ -1,9 +1,10 @@
 #!/bin/sh
 # The cost of a GL native (bench/programs/gl_calls.nyd), on a private Xvfb
 # with Mesa's software OpenGL:
-# - the best of five times, in ms, of 300,000 calls of glNormal3f and of
-#   300,000 calls of abs from the same loop, and their ratio (as noisy as
-#   the machine is loaded; the best run is the least disturbed);
+# - the time in ms of 300,000 calls of glNormal3f and of 300,000 calls of
+#   abs from the same loop, and their ratio: the best of three rounds, each
+#   timing ten such loops (as noisy as the machine is loaded; the best round
+#   is the least disturbed);
 # - nydx only: the system calls per GL native (strace -c -f), those of a run
 #   making 200,000 calls of glNormal3f less those of a run making none, over
 #   200,000, with the getpid calls among them apart.
@@ -53,13 +54,13 @@ run() {
   esac
 }
 
-# the smallest time of the lines of $WORK/out that begin with $1
-best() { awk -v n="$1" '$1 == n { if (b == "" || $2 < b) b = $2 } END { print b }' "$WORK/out"; }
+# the smallest time of one loop among the lines "$1 MS LOOPS" of $WORK/out
+best() { awk -v n="$1" '$1 == n && $3 > 0 { t = $2 / $3; if (b == "" || t < b) b = t } END { if (b != "") printf "%.1f", b }' "$WORK/out"; }
 
 # field $1 of "total getpid" (system calls of a strace -c summary), of the
 # run with CALLS natives less that of the run with none, per native
 syscalls() { awk '$NF == "total" { t = $4 } $NF == "getpid" { g = $4 } END { print t + 0, g + 0 }' "$1"; }
-perNative() {
+pernative() {
   a=$(syscalls "$WORK/none" | cut -d" " -f"$1")
   b=$(syscalls "$WORK/many" | cut -d" " -f"$1")
   awk -v a="$a" -v b="$b" -v n=$CALLS 'BEGIN { printf "%.3f", (b - a) / n }'
@@ -70,7 +71,10 @@ for exe in "$@"; do
   run "$exe"
   gl=$(best glNormal3f)
   ab=$(best abs)
-  [ -n "$gl" ] && [ -n "$ab" ] || { echo "$exe: no times (output: $(cat "$WORK/out"))" >&2; exit 1; }
+  if [ -z "$gl" ] || [ -z "$ab" ] || ! grep -qx "context 1" "$WORK/out"; then
+    echo "$exe: no times, or no GL context (output: $(cat "$WORK/out"))" >&2
+    exit 1
+  fi
   ratio=$(awk -v g="$gl" -v a="$ab" 'BEGIN { printf "%.1f", (a > 0 ? g / a : 0) }')
   per="-" pid="-"
   case $exe in
@@ -78,8 +82,8 @@ for exe in "$@"; do
     *)
       TRACE="$WORK/none" run "$exe" -calls 0
       TRACE="$WORK/many" run "$exe" -calls $CALLS
-      per=$(perNative 1)
-      pid=$(perNative 2)
+      per=$(pernative 1)
+      pid=$(pernative 2)
       ;;
   esac
   printf "%-40s %12s %8s %7s %18s %14s\n" "$exe" "$gl" "$ab" "$ratio" "$per" "$pid"
