@@ -26,8 +26,9 @@ PACKAGES="$PACKAGES dpkg-dev debian-archive-keyring make"
 # nydwin's sound tests: ALSA's library and configuration, whose file and
 # null devices stand in for a sound card (tests/win/sound_test.py).
 PACKAGES="$PACKAGES libasound2 libasound2-data"
-# The peers of the whole-program benchmarks, only for `make bench`.
-[ "$1" = bench ] && PACKAGES="$PACKAGES lua5.4 ocaml-nox"
+# The peers of the whole-program benchmarks, and strace for the system calls
+# of bench/gl_calls.sh: only for `make bench`.
+[ "$1" = bench ] && PACKAGES="$PACKAGES lua5.4 ocaml-nox strace"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -22,7 +22,8 @@ typedef void(APIENTRY* QGLMULTITEXCOORD2FPROC)(GLenum texture, GLfloat s, GLfloa
 extern QGLACTIVETEXTUREPROC qglActiveTextureARBProc;
 extern QGLMULTITEXCOORD2FPROC qglMultiTexCoord2fARBProc;
 
-// The calling thread's current context, null when there is none.
+// The calling thread's current context, null when there is none. Every
+// native asks: it must cost no system call.
 void* qglcurrent();
 // Whether ctx is the context of a live window.
 bool qglcontextlive(Memory* m, void* ctx);

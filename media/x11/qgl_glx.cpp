@@ -11,7 +11,9 @@
 QGLACTIVETEXTUREPROC qglActiveTextureARBProc = glActiveTextureARB;
 QGLMULTITEXCOORD2FPROC qglMultiTexCoord2fARBProc = glMultiTexCoord2fARB;
 
-void* qglcurrent() { return glXGetCurrentContext(); }
+// Contexts are made current only by the window library, which notes each
+// change: asking GLX here would cost a system call per native.
+void* qglcurrent() { return _windowCurrentGL(); }
 
 bool qglcontextlive(Memory* m, void* ctx) {
   Nydwindow* w = m->winutil ? m->winutil->getnydwindow() : nullptr;
@@ -43,7 +45,7 @@ int qglMakeCurrent(void* c) {
   Memory* m = NATMEM(c);
   GLXContext ctx;
   Window id;
-  if (glwindow(m, m->get(0), &ctx, &id)) glXMakeCurrent(displayof(m), id, ctx);
+  if (glwindow(m, m->get(0), &ctx, &id)) _windowMakeCurrent(m->winutil->getnydwindow(), id, ctx);
   return 0;
 }
 

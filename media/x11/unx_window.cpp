@@ -171,10 +171,29 @@ XVisualInfo* _windowInitGLVisual(Display* d) {
   return glXChooseVisual(d, DefaultScreen(d), testAttributes);
 }
 
+namespace {
+
+// What GLX has current on the machine's one thread, as last set here.
+GLXContext currentgl = nullptr;
+
+}  // namespace
+
+GLXContext _windowCurrentGL() { return currentgl; }
+
+bool _windowMakeCurrent(Nydwindow* w, unsigned long hwnd, GLXContext ctx) {
+  if (glXMakeCurrent(w->display, hwnd, ctx)) {
+    currentgl = ctx;
+    return true;
+  }
+  // GLX keeps its previous context when it refuses: read it back, once.
+  currentgl = glXGetCurrentContext();
+  return false;
+}
+
 void _windowInitGL(Nydwindow* w, XVisualInfo* vi, unsigned long hwnd, uint32_t win) {
   GLXContext ctx = glXCreateContext(w->display, vi, nullptr, True);
   if (!ctx) return;
-  glXMakeCurrent(w->display, hwnd, ctx);
+  _windowMakeCurrent(w, hwnd, ctx);
   _windowSetgl(w, win, ctx);
 }
 
@@ -183,7 +202,7 @@ void _windowReleaseGL(Nydwindow* w, uint32_t win) {
   _windowGetgl(w, win, &ctx);
   if (!ctx) return;
   // A context still current would outlive its window inside GLX.
-  if (glXGetCurrentContext() == ctx) glXMakeCurrent(w->display, None, nullptr);
+  if (currentgl == ctx) _windowMakeCurrent(w, None, nullptr);
   glXDestroyContext(w->display, ctx);
   _windowSetgl(w, win, nullptr);
 }
@@ -256,6 +275,13 @@ void nydwindowRelease(void* obj) {
   Nydwindow* w = static_cast<Nydwindow*>(obj);
   if (!w) return;
   if (xerrorterm == w->m->term) xerrorterm = nullptr;
+  // Its windows are gone with the machine's stop; a context of theirs
+  // still current would be drawn into by the next machine of the process.
+  for (auto& c : w->contexts)
+    if (c.second == currentgl) {
+      _windowMakeCurrent(w, None, nullptr);
+      break;
+    }
   // The connection stays open, but the loop must not call into a freed object.
   w->leaveloop();
   delete w;

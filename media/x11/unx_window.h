@@ -115,6 +115,13 @@ int _windowKill(void* arg, uint32_t win, int keep);
 // when a window on the way is gone.
 int windowXY(_XDisplay* d, unsigned long window, unsigned long root, int* x, int* y);
 void _windowReleaseGL(Nydwindow* w, uint32_t win);
+// Makes ctx current on the X window hwnd (None and null: no context) and
+// notes it. Every change of the current context goes through here, so that
+// the GL natives read the note instead of asking GLX, which costs a system
+// call. False when GLX refuses (its current context then stays).
+bool _windowMakeCurrent(Nydwindow* w, unsigned long hwnd, __GLXcontextRec* ctx);
+// The current context as noted by _windowMakeCurrent, null when none.
+__GLXcontextRec* _windowCurrentGL();
 
 // Registers the natives table with w as context (window_natives.cpp).
 int windowaddnatives(Nydwindow* w);
