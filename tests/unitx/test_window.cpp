@@ -388,6 +388,41 @@ TEST_F(WindowTest, CursorsFromBitmaps) {
   XSync(nw->display, False);
 }
 
+// A top-level window's (x, y) is the corner of its border of one pixel,
+// white, black for a GL window: the inside starts at (x + 1, y + 1) of the
+// screen (no window manager on the test display).
+TEST_F(WindowTest, TheInsideLiesWithinABorderOfOnePixel) {
+  const int x = 40, y = 50, w = 16, h = 12, glx = 80;
+  uint32_t plain = nat("windowCreate", {I(x), I(y), I(w), I(h), I(0), NIL});
+  uint32_t bitmap = nat("bitmapCreate", {I(w), I(h)});
+  nat("bitmapErase", {bitmap, I(0xFF0000)});
+  nat("bitmapToWindow", {plain, I(0), I(0), bitmap, I(0), I(0), NIL, NIL});
+  uint32_t gl = nat("windowCreate", {I(glx), I(y), I(w), I(h), I(8), NIL});
+  glClearColor(0, 1, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glXSwapBuffers(nw->display, idof(gl));
+  glXWaitGL();
+  XSync(nw->display, False);
+  EXPECT_EQ(I(x), nat("windowX", {plain}));
+  EXPECT_EQ(I(y), nat("windowY", {plain}));
+  XImage* im = XGetImage(obs, RootWindow(obs, DefaultScreen(obs)), 0, 0, glx + w + 2, y + h + 2, AllPlanes, ZPixmap);
+  ASSERT_NE(nullptr, im);
+  auto at = [&](int px, int py) { return XGetPixel(im, px, py) & 0xFFFFFF; };
+  struct Case {
+    int left;
+    unsigned long border, inside;
+  } cases[] = {{x, 0xFFFFFF, 0xFF0000}, {glx, 0, 0x00FF00}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.left);
+    // The four corners of the border, then those of the inside.
+    for (int dx : {0, w + 1})
+      for (int dy : {0, h + 1}) EXPECT_EQ(c.border, at(c.left + dx, y + dy)) << dx << " " << dy;
+    for (int dx : {1, w})
+      for (int dy : {1, h}) EXPECT_EQ(c.inside, at(c.left + dx, y + dy)) << dx << " " << dy;
+  }
+  XDestroyImage(im);
+}
+
 TEST_F(WindowTest, GlWindowsGetAContextAndReleaseIt) {
   uint32_t gl = NIL, plain = NIL;
   std::string out = messages(4, [&] {

@@ -16,6 +16,8 @@ hold as there; besides:
                            (0: silent) and, for a sounding channel, a 1 kHz
                            tone
   // played-frames: N      the frames of sound in the playback file
+  // played-gaps: N        the silent stretches (two silent frames or more)
+                           between the first and the last frame of sound
 The recording file holds a 1 kHz tone at 48000 frames a second, 32-bit
 stereo (the device converts to what is asked): left at a peak of 16000,
 right at 8000, in the 16-bit scale.
@@ -108,6 +110,20 @@ def sounding(samples):
     return kept
 
 
+def gaps(samples):
+    """The silent stretches of two frames or more between sounding frames."""
+    frames = list(zip(samples[0::2], samples[1::2]))
+    count, run, heard = 0, 0, False
+    for f in frames:
+        if f == (0, 0):
+            run += 1
+            continue
+        if heard and run >= 2:
+            count += 1
+        heard, run = True, 0
+    return count
+
+
 def check_played(path, text):
     failures = []
     data = open(path, "rb").read() if os.path.exists(path) else b""
@@ -120,6 +136,9 @@ def check_played(path, text):
         frames = (len(tone) + period - 1) // period * period
         if frames != int(m.group(1)):
             failures.append("played %d frames of sound, expected %s" % (frames, m.group(1)))
+    m = re.search(r"//\s*played-gaps:\s*(\d+)", text)
+    if m and gaps(samples) != int(m.group(1)):
+        failures.append("%d gaps of silence in the sound, expected %s" % (gaps(samples), m.group(1)))
     m = re.search(r"//\s*played:\s*(\d+)\s+(\d+)", text)
     if m:
         if not tone:

@@ -98,6 +98,28 @@ TEST_F(GuiTest, ClientSizeNilPositionAndTitle) {
   EXPECT_EQ(NIL, nat("windowW", {win}));
 }
 
+// (x, y) is the corner of the outer frame; the inside starts inside the
+// frame and title bar that the style gives (wine's sizes, with Tahoma).
+TEST_F(GuiTest, TheInsideStartsWithinTheFrame) {
+  struct Case {
+    int flags, dx, dy;
+  } cases[] = {{0, 3, 22}, {1, 4, 23}, {2, 0, 0}, {3, 3, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    uint32_t win = nat("windowCreate", {I(100), I(60), I(120), I(70), I(c.flags), NIL});
+    HWND h = _windowGetHwnd(win);
+    ASSERT_TRUE(IsWindow(h));
+    EXPECT_EQ(I(100), nat("windowX", {win}));
+    EXPECT_EQ(I(60), nat("windowY", {win}));
+    POINT inside = {0, 0};
+    ClientToScreen(h, &inside);
+    EXPECT_EQ(100 + c.dx, inside.x);
+    EXPECT_EQ(60 + c.dy, inside.y);
+    nat("windowDestroy", {win});
+    m->drop(4);
+  }
+}
+
 TEST_F(GuiTest, FullScreenCoversTheDesktop) {
   uint32_t win = 0;
   std::string printed = messages(1, [&] { win = nat("windowCreate", {I(50), I(50), I(0), I(0), I(4), NIL}); });
