@@ -2,11 +2,15 @@
 // source-alpha blit, a 2x stretch onto the whole bitmap and a flat polygon
 // covering it. Each reports `x_memcpy`: its time over the time of one memcpy
 // of the same 8 MB measured in the same run, the memory-bandwidth limit.
+// Then lines: a million lines 2^30 pixels long clipped to the bitmap, each
+// showing 1920 of them, against a million lines of 1920 pixels inside.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "win_bitmap.h"
@@ -99,5 +103,46 @@ void BM_BitmapFlatPoly(benchmark::State& state) {
   timed(state, [&quad](Pair& p) { p.dst.drawflatpoly(quad, 4, 0x112233); });
 }
 BENCHMARK(BM_BitmapFlatPoly)->Unit(benchmark::kMillisecond);
+
+// A million lines per iteration, cycling through 1024 of them; ns_line is
+// the time of one.
+void lines(benchmark::State& state, const std::vector<std::array<int, 4>>& ends) {
+  Pair p;
+  const int64_t count = 1000000;
+  auto t0 = Clock::now();
+  for (auto _ : state) {
+    for (int64_t i = 0; i < count; i++) {
+      const auto& e = ends[i & 1023];
+      p.dst.drawline(e[0], e[1], e[2], e[3], (int)i);
+    }
+    benchmark::DoNotOptimize(p.dst.bits);
+    benchmark::ClobberMemory();
+  }
+  double per = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / state.iterations();
+  state.counters["ns_line"] = per / count;
+}
+
+// Through points near the centre, slopes within +-1/2: 2^30 + 1 pixels
+// long, of which the 1920 columns of the bitmap show one each.
+void BM_BitmapLinesClipped(benchmark::State& state) {
+  std::vector<std::array<int, 4>> ends;
+  std::mt19937 rng(1);
+  for (int i = 0; i < 1024; i++) {
+    int cx = 940 + (int)(rng() % 41), cy = 520 + (int)(rng() % 41);
+    int half = 1 << 29, rise = (int)(rng() % (1u << 29)) - (1 << 28);
+    ends.push_back({cx - half, cy - rise, cx + half, cy + rise});
+  }
+  lines(state, ends);
+}
+BENCHMARK(BM_BitmapLinesClipped)->Unit(benchmark::kMillisecond);
+
+// From the left column to the right one: 1920 pixels, all inside.
+void BM_BitmapLinesInside(benchmark::State& state) {
+  std::vector<std::array<int, 4>> ends;
+  std::mt19937 rng(1);
+  for (int i = 0; i < 1024; i++) ends.push_back({0, (int)(rng() % H), W - 1, (int)(rng() % H)});
+  lines(state, ends);
+}
+BENCHMARK(BM_BitmapLinesInside)->Unit(benchmark::kMillisecond);
 
 }  // namespace

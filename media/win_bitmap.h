@@ -114,7 +114,8 @@ class Nydbitmap {
   void drawtext(int x, int y, int align, const char* text, int len, int colour, int background,
                 Nydfont* font);
 
-  // Drawing primitives; only B, G and R are written.
+  // Drawing primitives; only B, G and R are written. A line paints, inside
+  // the bitmap, the pixels of the whole line (win_bitmap_line.h).
   int drawplot(int x, int y, int colour);
   int drawline(int x1, int y1, int x2, int y2, int colour);
   int drawhorizontalline(int x1, int x2, int y, int colour);

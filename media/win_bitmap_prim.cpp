@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "win_bitmap.h"
+#include "win_bitmap_line.h"
 
 namespace {
 
@@ -71,18 +72,6 @@ void htrame(Nydbitmap* b, int64_t x1, int64_t x2, int64_t y, int colour1, int co
   for (int64_t x = x1; x <= x2; x++, p += 4) setpix(p, (x & 1) ? colour1 : colour2);
 }
 
-// The offset that moves one end of a line along it, as single-precision
-// float truncated toward zero.
-inline int64_t clipoffset(int64_t num, int64_t d, int64_t den) {
-  return ftoi((float)((double)num * (double)d / (double)den));
-}
-
-// The first error term of a line stepped along an axis of length n: half
-// of n. Half of 1 rounds to 0, and the strict comparison would then never
-// take the one side step of a one-pixel diagonal, leaving its far end
-// unpainted; 1 takes it. No other line has n = 1 with a side step to take.
-inline int64_t errstart(int64_t n) { return n == 1 ? 1 : n >> 1; }
-
 }  // namespace
 
 int Nydbitmap::drawplot(int x, int y, int colour) {
@@ -105,83 +94,26 @@ int Nydbitmap::drawhorizontaltrame(int x1, int x2, int y, int colour1, int colou
   return 0;
 }
 
-int Nydbitmap::drawline(int ix1, int iy1, int ix2, int iy2, int colour) {
-  int64_t x1 = ix1, y1 = iy1, x2 = ix2, y2 = iy2;
-  int64_t W = width, H = height;
-  if (x1 < 0) {
-    if (x2 < 0) return 0;
-    y1 += clipoffset(-x1, y2 - y1, x2 - x1);
-    x1 = 0;
-  }
-  if (x2 < 0) {
-    y2 += clipoffset(-x2, y1 - y2, x1 - x2);
-    x2 = 0;
-  }
-  if (x1 > W - 1) {
-    if (x2 > W - 1) return 0;
-    y1 += clipoffset(W - 1 - x1, y2 - y1, x2 - x1);
-    x1 = W - 1;
-  }
-  if (x2 > W - 1) {
-    y2 += clipoffset(W - 1 - x2, y1 - y2, x1 - x2);
-    x2 = W - 1;
-  }
-  if (y1 < 0) {
-    if (y2 < 0) return 0;
-    x1 += clipoffset(-y1, x2 - x1, y2 - y1);
-    y1 = 0;
-  }
-  if (y2 < 0) {
-    x2 += clipoffset(-y2, x1 - x2, y1 - y2);
-    y2 = 0;
-  }
-  if (y1 > H - 1) {
-    if (y2 > H - 1) return 0;
-    x1 += clipoffset(H - 1 - y1, x2 - x1, y2 - y1);
-    y1 = H - 1;
-  }
-  if (y2 > H - 1) {
-    x2 += clipoffset(H - 1 - y2, x1 - x2, y1 - y2);
-    y2 = H - 1;
-  }
-  int64_t dx = x2 - x1, dy = y2 - y1;
-  int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
-  // Float rounding may leave an end a pixel outside: each pixel is checked.
-  if (adx < ady) {
-    if (y2 < y1) {
-      int64_t t = x1;
-      x1 = x2;
-      x2 = t;
-      t = y1;
-      y1 = y2;
-      y2 = t;
-    }
-    int64_t sx = x2 > x1 ? 1 : -1, e = errstart(ady), x = x1;
-    for (int64_t y = y1; y <= y2; y++) {
-      if (x >= 0 && x < W && y >= 0 && y < H) setpix(row((int)y) + 4 * x, colour);
-      e += adx;
-      if (e > ady) {
-        x += sx;
-        e -= ady;
-      }
-    }
-  } else {
-    if (x2 < x1) {
-      int64_t t = x1;
-      x1 = x2;
-      x2 = t;
-      t = y1;
-      y1 = y2;
-      y2 = t;
-    }
-    int64_t sy = y2 > y1 ? 1 : -1, e = errstart(adx), y = y1;
-    for (int64_t x = x1; x <= x2; x++) {
-      if (x >= 0 && x < W && y >= 0 && y < H) setpix(row((int)y) + 4 * x, colour);
-      e += ady;
-      if (e > adx) {
-        y += sy;
-        e -= adx;
-      }
+// Only the steps of the line that lie inside are walked (clipline), from
+// the error term the whole line has there: the pixels inside are those of
+// the whole line, and a line far longer than the bitmap costs what its
+// visible part costs.
+int Nydbitmap::drawline(int x1, int y1, int x2, int y2, int colour) {
+  Lineclip c;
+  if (!clipline(x1, y1, x2, y2, width, height, c)) return 0;
+  // Byte offsets rather than pointers: the moves after the last pixel may
+  // leave the buffer.
+  const intptr_t along = c.byrow ? pitch : 4, aside = c.byrow ? 4 * c.side : (intptr_t)pitch * c.side;
+  intptr_t at = (intptr_t)c.y * pitch + 4 * (intptr_t)c.x;
+  uint64_t e = c.error;
+  const uint64_t n = c.steps.n, m = c.steps.m;
+  for (uint64_t k = 0; k < c.count; k++) {
+    setpix(bits + at, colour);
+    at += along;
+    e += m;
+    if (e > n) {
+      at += aside;
+      e -= n;
     }
   }
   return 0;

@@ -144,34 +144,19 @@ TEST_F(Prim, LinesPaintBothEnds) {
   EXPECT_EQ(8, changed);  // four diagonals, drawn both ways
 }
 
-TEST_F(Prim, ClippedLinesKeepTheirPixels) {
+TEST_F(Prim, ClippedChordsAreTheWholeLine) {
   // Chords of the ring around a 9 x 9 bitmap, from point k to point k + 37
-  // and through the centre to point k + 44, as painted before; both ways.
-  static const unsigned chords[88] = {
-      0x14e04a89, 0xb4c3be67, 0xb4c3be67, 0x44330e70, 0x5ff6d64f, 0xbed2f205, 0xbed2f205, 0xbed2f205,
-      0x053e4c38, 0x053e4c38, 0x1abba083, 0x81ba81b4, 0x86a166a6, 0x23fbc6fa, 0xcbf3042f, 0xb699b594,
-      0xc40d2efc, 0x2794983e, 0x3f8055ce, 0xf68fbf9c, 0xbfdb3514, 0xbfdb3514, 0x5671aa09, 0x5671aa09,
-      0x5671aa09, 0xc7e36b0d, 0x0d4d26c4, 0x2d6a4fa7, 0x2d6a4fa7, 0x5baf19dd, 0x3b40b2c6, 0x3b40b2c6,
-      0xba9cb2ca, 0xf763ba86, 0xf763ba86, 0x4f60a61a, 0x8f31c0c0, 0x9b7fb787, 0x4e26adea, 0x465d6e64,
-      0x465d6e64, 0x00aefa0b, 0x1ae021d0, 0x1ae021d0, 0x4f703991, 0xfc9956a5, 0x25784f2f, 0x25784f2f,
-      0x25784f2f, 0xc4e47ac7, 0xc4e47ac7, 0xc4e47ac7, 0x2e8cfa44, 0x2e8cfa44, 0xeb55c3d6, 0x93328f10,
-      0x60a80f38, 0x420c83a0, 0xb3a8b348, 0xe9bea541, 0x727225ba, 0xe25513b0, 0xd6f78476, 0xfdac1f43,
-      0x13062694, 0x13062694, 0x91530177, 0x91530177, 0x91530177, 0xbbd38635, 0xbbd38635, 0xbbd38635,
-      0xee828b29, 0x50349069, 0x437badc6, 0x437badc6, 0x44a68f05, 0xdff6e1ce, 0xdff6e1ce, 0xd1bdce94,
-      0xa7bd8f19, 0x8481a0d8, 0x76af0d58, 0xfa124b30, 0xfa124b30, 0x2294c4ea, 0x65ee997c, 0x65ee997c,
-  };
-  static const unsigned through[44] = {
-      0xc49fe35c, 0xc49fe35c, 0xc49fe35c, 0xa92d3c13, 0xa92d3c13, 0x9dc4e602, 0x9dc4e602, 0x9dc4e602,
-      0x022dc4a3, 0x143c2267, 0x143c2267, 0x50bca860, 0xde5a7d51, 0xde5a7d51, 0x41e2fd55, 0x5914f0e6,
-      0x5914f0e6, 0x5914f0e6, 0x58b95d91, 0x58b95d91, 0xd16a292c, 0xd16a292c, 0xd16a292c, 0xd16a292c,
-      0x7bf47043, 0xc4b50b39, 0xc4b50b39, 0x0ebaa51b, 0x4b4d0906, 0x4b4d0906, 0x5c6c7463, 0xb9f4cf43,
-      0xb9f4cf43, 0x81772520, 0xdc298b4f, 0xdc298b4f, 0xa429229b, 0xaa005692, 0xaa005692, 0xc44859a7,
-      0xa3585ddb, 0xa3585ddb, 0x334ba9b7, 0xc49fe35c,
-  };
+  // and through the centre to point k + 44, both ways: the pixels inside
+  // are those of the whole line, drawn into a bitmap holding the ring.
   auto border = [](Pix p) { return p.first == 0 || p.first == 8 || p.second == 0 || p.second == 8; };
   for (int k = 0; k < 88 + 44; k++) {
     Pix p = ringpoint(k % 88), q = ringpoint(k < 88 ? (k + 37) % 88 : (k + 44) % 88);
-    unsigned want = k < 88 ? chords[k] : through[k - 88];
+    auto whole = make(23, 23);
+    whole->drawline(p.first + 7, p.second + 7, q.first + 7, q.second + 7, 1);
+    PixSet want;
+    for (int y = 0; y < 9; y++)
+      for (int x = 0; x < 9; x++)
+        if (colour(whole.get(), x + 7, y + 7)) want.insert({x, y});
     bool bycolumn = std::abs(q.first - p.first) >= std::abs(q.second - p.second);
     for (bool forward : {true, false}) {
       auto b = make(9, 9);
@@ -180,9 +165,9 @@ TEST_F(Prim, ClippedLinesKeepTheirPixels) {
       else
         b->drawline(q.first, q.second, p.first, p.second, 1);
       PixSet s = painted(b.get());
-      EXPECT_EQ(want, linesum(s)) << p.first << "," << p.second << " " << q.first << "," << q.second;
-      // Every one of them crosses the bitmap: its clipped ends are painted
-      // on the border.
+      EXPECT_EQ(want, s) << p.first << "," << p.second << " " << q.first << "," << q.second;
+      // Every one of them crosses the bitmap: it enters and leaves it on
+      // the border.
       ASSERT_FALSE(s.empty());
       auto ends = lineends(s, bycolumn);
       EXPECT_TRUE(border(ends.first) && border(ends.second)) << p.first << "," << p.second;
