@@ -108,13 +108,20 @@ int Parser::getquoted(int quote) {
   }
 }
 
+// Bytes 128-255 (negative here) separate tokens in the language. Inside XML
+// tags they belong to the word they touch, so that a name holding one is
+// refused whole rather than cut there.
+static bool separates(int c, int mode) { return c > 0 ? c <= 32 : c < 0 && mode != 2; }
+
+static bool startsword(int c, int mode) { return isletnum(c) || (mode == 2 && c < 0); }
+
 // Words run over letters, digits and '_' (and ':' inside XML tags); a word of
 // digits so far takes a '.' and the digits after it as a number.
 int Parser::getword(int c, int mode) {
   bool digits = isnum(c);
   for (;;) {
     c = nextchar();
-    if (isletnum(c) || (mode == 2 && c == ':')) {
+    if (startsword(c, mode) || (mode == 2 && c == ':')) {
       if (!isnum(c)) digits = false;
       continue;
     }
@@ -139,7 +146,7 @@ void Parser::getpunct(int c, int mode) {
     case ';': pair = d == ';'; break;
     case '-': pair = d == '>' || fl; break;
     case '<': pair = d == '<' || d == '/' || d == '=' || fl; break;
-    case '>': pair = d == '>' || d == '=' || fl; break;
+    case '>': pair = mode != 2 && (d == '>' || d == '=' || fl); break;  // a '>' in a tag ends it
     case '=': pair = d == '=' || fl; break;
     case '/': pair = d == '*' || d == '>' || fl; break;
     case '*': pair = d == '/' || fl; break;
@@ -193,11 +200,11 @@ int Parser::gettokentext(int mode) {
       toklinestart = linestart;
       tokindex = index;
       c = nextchar();
-    } while (c && c <= 32);
+    } while (separates(c, mode));
     if (!c) return 0;
     if (c == '"' || (c == '\'' && mode == 2)) {
       if (!getquoted(c)) return 0;
-    } else if (isletnum(c)) {
+    } else if (startsword(c, mode)) {
       getword(c, mode);
     } else if (c == '/' && text[index] == '/') {
       skipline();

@@ -50,8 +50,9 @@ class Parser {
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
 
-  // Mode 0: the language; mode 2: inside XML tags (':' inside words, no float
-  // operators); mode 1: XML text up to the next unescaped '<'.
+  // Mode 0: the language; mode 2: inside XML tags (':' and bytes 128-255
+  // inside words, no float operators, '>' always alone); mode 1: XML text up
+  // to the next unescaped '<'.
   char* next(int mode);
   void giveback() { again = 1; }
   int parsekeyword(const char* word) { return parsekeyword(word, 0); }

@@ -40,6 +40,7 @@ bool isxml(uint32_t w, int depth) {
     if (!istable(l, 2) || !istable(TABGET(VALTOPNT(l), 0), 2)) return false;
     uint32_t pair = VALTOPNT(TABGET(VALTOPNT(l), 0));
     if (!isstring(TABGET(pair, 0)) || !isstring(TABGET(pair, 1))) return false;
+    if (!isxmllabel(STRSTART(VALTOPNT(TABGET(pair, 0))))) return false;
   }
   for (uint32_t l = TABGET(tag, 2); l != NIL; l = TABGET(VALTOPNT(l), 1))
     if (!istable(l, 2) || !isxml(TABGET(VALTOPNT(l), 0), depth + 1)) return false;

@@ -122,6 +122,18 @@ TEST_F(LiteralTest, XmlShapes) {
       {"<a /* note */ x=1 // rest\n/>", "Tag(a;x=1;)"},
       {"<a><b><c>t</c></b><d/></a> tail", "Tag(a;;Tag(b;;Tag(c;;Txt(t))),Tag(d;;))"},
       {"<a>//</a>", "Tag(a;;Txt(//))"},
+      // A '>' that ends a tag ends it whatever follows.
+      {"<a>>b</a>", "Tag(a;;Txt(>b))"},
+      {"<a>=1</a>", "Tag(a;;Txt(=1))"},
+      {"<a>>=.</a>", "Tag(a;;Txt(>=.))"},
+      {"<a><b></b>></a>", "Tag(a;;Tag(b;;),Txt(>))"},
+      {"<p x=\"1\">>></p>", "Tag(p;x=1;Txt(>>))"},
+      {"<p x=1>=</p>", "Tag(p;x=1;Txt(=))"},
+      {"<a><b/>>c<d/>=e<f></f>=</a>", "Tag(a;;Tag(b;;),Txt(>c),Tag(d;;),Txt(=e),Tag(f;;),Txt(=))"},
+      {"<a/>>", "Tag(a;;)"},
+      {"<a></a>>=", "Tag(a;;)"},
+      // A byte from 128 up in an unquoted value is kept with it.
+      {"<a x=v\xC3\xA9/>", "Tag(a;x=v\xC3\xA9;)"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.value, readxml(c.source)) << c.source;
 }
@@ -161,6 +173,13 @@ TEST_F(LiteralTest, XmlErrors) {
       {"", "Parser : '<' expected (found EOF)\n", "Parser : '<' expected (found EOF)\n"},
       {"<a /* x", "unbalanced comment reaches EOF\nParser : '>' expected (found EOF)\n",
        "unbalanced comment reaches EOF\n"},
+      // A name holding a byte from 128 up is refused whole, never cut.
+      {"<a\xC3\xA9/>", "Parser : 'tag' expected (found 'a\xC3\xA9')\n", ""},
+      {"<\xE9/>", "Parser : 'tag' expected (found '\xE9')\n", ""},
+      {"<a x\xC3\xA9=\"1\"/>", "Parser : '>' expected (found 'x\xC3\xA9')\n", ""},
+      {"<a x=\"1\"\xE9/>", "Parser : '>' expected (found '\xE9')\n", ""},
+      {"<a:\xE9" "b/>", "Parser : 'tag' expected (found 'a:\xE9" "b')\n", ""},
+      {"<a></a\xE9>", "Parser : 'a' expected (found 'a\xE9')\n", "Parser : 'a' expected (found 'a\xE9')\n"},
   };
   for (const Case& c : cases) {
     std::string printed;
