@@ -20,14 +20,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     check(s.channels == -1 && s.rate == -1 && s.total == -1);
     return 0;
   }
-  // Every read gives whole frames and moves on; a bound keeps a stream that
-  // decodes to a great deal of audio from taking too long.
+  // Every read gives whole frames and moves on, never past the frames
+  // counted; a bound keeps a stream that decodes to a great deal of audio
+  // from taking too long.
+  int64_t counted = s.left, read = 0;
   for (int round = 0; round < 256; round++) {
     Prodbuffer out;
     s.read(frames, &out);
     check(out.getsize() <= static_cast<int64_t>(frames) * s.channels * 2);
     if (s.channels > 0) check(out.getsize() % (s.channels * 2) == 0);
     if (out.getsize() == 0) break;
+    read += out.getsize() / (s.channels * 2);
+    check(read <= counted);
   }
   return 0;
 }

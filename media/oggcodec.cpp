@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vorbis/vorbisenc.h>
 
+#include "oggrestart.h"
+
 // ---- decoder: vorbisfile reads the stream copy through these ----
 
 static size_t oggread(void* dst, size_t size, size_t count, void* src) {
@@ -31,14 +33,15 @@ static long oggtell(void* src) { return static_cast<long>(static_cast<Oggsrc*>(s
 
 static int oggclose(void*) { return 0; }
 
-Oggsrc::Oggsrc(const char* bytes, int n) : length(n) {
-  data = static_cast<char*>(malloc(n > 0 ? n : 1));
+Oggsrc::Oggsrc(const char* bytes, int n) : length(n > 0 ? oggrestart(bytes, n) : 0) {
+  // Only the bytes before a stream that begins again are kept and decoded.
+  data = static_cast<char*>(malloc(length > 0 ? static_cast<size_t>(length) : 1));
   vf = static_cast<OggVorbis_File*>(calloc(1, sizeof(OggVorbis_File)));
   if (failed()) {
     length = 0;
     return;
   }
-  if (n > 0) memcpy(data, bytes, n);
+  if (length > 0) memcpy(data, bytes, static_cast<size_t>(length));
   ov_callbacks cb = {oggread, oggseek, oggclose, oggtell};
   if (ov_open_callbacks(this, vf, nullptr, 0, cb) < 0) return;
   vorbis_info* info = ov_info(vf, 0);
@@ -75,9 +78,7 @@ void Oggsrc::read(int64_t frames, Prodbuffer* out) {
   // A result is one string: its length stays an int.
   int64_t want = frames * framebytes;
   if (frames > (INT32_MAX - 64) / framebytes) want = ((INT32_MAX - 64) / framebytes) * static_cast<int64_t>(framebytes);
-  // Never past the frames counted: streams joined with the same serial
-  // number make one link to vorbisfile, which counts the first stream only
-  // but would read on into the next.
+  // Never past the frames counted, whatever the granule positions claim.
   if (want > left * framebytes) want = left * framebytes;
   // The buffer grows with what is decoded, not with what is asked for.
   char piece[8192];

@@ -1,7 +1,11 @@
 // Ogg Vorbis natives: encoding in pieces, decoding through memory callbacks.
 #include <vorbis/vorbisenc.h>
+#include <vorbis/vorbisfile.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -55,6 +59,61 @@ std::string manychannels(int channels, int frames) {
   vorbis_comment_clear(&vc);
   vorbis_info_clear(&vi);
   return out;
+}
+
+// A stream decoded by vorbisfile itself, from memory, as a player would
+// decode a file holding only that stream.
+struct Reference {
+  long long frames = -1;
+  std::string pcm;
+};
+
+struct Source {
+  const std::string* bytes;
+  size_t at;
+};
+
+size_t sourceread(void* dst, size_t size, size_t count, void* src) {
+  Source* s = static_cast<Source*>(src);
+  size_t n = std::min(size * count, s->bytes->size() - s->at);
+  memcpy(dst, s->bytes->data() + s->at, n);
+  s->at += n;
+  return n;
+}
+
+int sourceseek(void* src, ogg_int64_t offset, int whence) {
+  Source* s = static_cast<Source*>(src);
+  long long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<long long>(s->at) : static_cast<long long>(s->bytes->size());
+  s->at = static_cast<size_t>(std::clamp(base + offset, 0LL, static_cast<long long>(s->bytes->size())));
+  return 0;
+}
+
+long sourcetell(void* src) { return static_cast<long>(static_cast<Source*>(src)->at); }
+
+Reference vorbisfile(const std::string& stream) {
+  Reference r;
+  Source src{&stream, 0};
+  OggVorbis_File vf;
+  if (ov_open_callbacks(&src, &vf, nullptr, 0, {sourceread, sourceseek, nullptr, sourcetell}) < 0) return r;
+  r.frames = ov_pcm_total(&vf, -1);
+  char piece[4096];
+  int link;
+  for (long n; (n = ov_read(&vf, piece, sizeof piece, 0, 2, 1, &link)) > 0;) r.pcm.append(piece, static_cast<size_t>(n));
+  ov_clear(&vf);
+  return r;
+}
+
+// The offsets of a stream's pages.
+std::vector<size_t> pages(const std::string& s) {
+  std::vector<size_t> v;
+  auto byte = [&](size_t i) { return static_cast<size_t>(static_cast<unsigned char>(s[i])); };
+  for (size_t at = 0; at + 27 <= s.size() && s.compare(at, 4, "OggS") == 0;) {
+    size_t segments = byte(at + 26), body = 0;
+    for (size_t i = 0; i < segments; i++) body += byte(at + 27 + i);
+    v.push_back(at);
+    at += 27 + segments + body;
+  }
+  return v;
 }
 
 }  // namespace
@@ -231,20 +290,62 @@ TEST_F(OggTest, ChainedStreamsCountWhatTheyRead) {
   }
 }
 
-// Two streams with the same serial number do not make a chain: vorbisfile
-// takes them for one link, and only the first stream is counted and read.
+// Two streams with the same serial number do not make a chain: only the
+// first is counted and read, whatever the lengths and however the second
+// begins. vorbisfile would take them for one stream, counting the last
+// page's granule position and decoding on into the second. The frames and
+// the PCM are vorbisfile's own for the first stream alone.
 TEST_F(OggTest, StreamsJoinedWithOneSerialGiveTheFirst) {
-  std::string in = sine(20000, 2, 440, 44100);
-  srand(7);
-  std::string first = encode(1, 44100, in, {4096});
-  srand(7);
-  std::string stream = first + encode(1, 44100, in, {4096});
-  ASSERT_EQ(first.substr(14, 4), stream.substr(first.size() + 14, 4));  // the serials
-  uint32_t d;
-  open(first, &d);
-  std::string alone = readall(d, 4096);
-  EXPECT_EQ((std::vector<int>{2, 44100, 20000}), open(stream, &d));
-  EXPECT_TRUE(readall(d, 4096) == alone);
+  // Noise, unlike a tone, fills several pages a second. Each stream is
+  // encoded after the same seed, so gets the same serial.
+  auto same = [&](int frames, unsigned seed) {
+    std::vector<int> v;
+    for (int i = 0; i < 2 * frames; i++) v.push_back(static_cast<int>((seed = seed * 1103515245u + 12345u) >> 16) % 16000 - 8000);
+    srand(7);
+    return encode(1, 44100, pcm(v), {4096});
+  };
+  std::string second = same(20000, 1), equal = same(20000, 1);
+  std::string one = same(44100, 2), short06 = same(26460, 3);
+  std::string half = same(22050, 4), other = same(44100, 5);
+  ASSERT_EQ(one.substr(14, 4), other.substr(14, 4));
+  // The second stream from a page in its middle, headers gone, and from its
+  // third page, whose sequence number the first has had.
+  std::vector<size_t> p = pages(other);
+  ASSERT_GT(p.size(), 5u);
+  std::string frommiddle = other.substr(p[p.size() / 2]), fromthird = other.substr(p[2]);
+  std::string onecut = one.substr(0, one.size() * 6 / 10);
+  srand(8);
+  std::string chained = encode(1, 44100, sine(10000, 2, 880, 44100), {4096});
+  ASSERT_NE(one.substr(14, 4), chained.substr(14, 4));
+  struct Case {
+    const char* what;
+    std::string first, rest;
+  };
+  const Case cases[] = {
+      {"equal lengths", equal, second},
+      {"1.0 s then 0.6 s", one, short06},
+      {"0.5 s then 1.0 s", half, other},
+      {"a copy cut at 90 %", one, one.substr(0, one.size() * 9 / 10)},
+      {"the second from a page in its middle", half, frommiddle},
+      {"a cut first, then a whole second", onecut, other},
+      {"a cut first, then the second from its third page", onecut, fromthird},
+      // A chain stops where a link repeats an earlier serial.
+      {"a chain, then the first link again", one + chained, one},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reference alone = vorbisfile(c.first);
+    ASSERT_GT(alone.frames, 0);
+    ASSERT_EQ(static_cast<size_t>(alone.frames) * 4, alone.pcm.size());
+    uint32_t d;
+    EXPECT_EQ((std::vector<int>{2, 44100, static_cast<int>(alone.frames)}), open(c.first + c.rest, &d));
+    std::vector<int> got = samples(readall(d, 1500)), want = samples(alone.pcm);
+    EXPECT_EQ(want.size(), got.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < std::min(want.size(), got.size()); i++) differ += want[i] != got[i];
+    EXPECT_EQ(0u, differ);
+    m->drop(1);
+  }
 }
 
 // A mono link after a stereo one ends the stream too.
