@@ -17,10 +17,7 @@ void* qglcurrent() { return _windowCurrentGL(); }
 
 bool qglcontextlive(Memory* m, void* ctx) {
   Nydwindow* w = m->winutil ? m->winutil->getnydwindow() : nullptr;
-  if (!w) return false;
-  for (auto& c : w->contexts)
-    if (c.second == ctx) return true;
-  return false;
+  return w && _windowOwnsGL(w, static_cast<GLXContext>(ctx));
 }
 
 void initGLprocs(Memory* m) { qgllogprocs(m); }

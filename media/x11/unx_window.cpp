@@ -180,6 +180,12 @@ GLXContext currentgl = nullptr;
 
 GLXContext _windowCurrentGL() { return currentgl; }
 
+bool _windowOwnsGL(Nydwindow* w, GLXContext ctx) {
+  for (auto& c : w->contexts)
+    if (c.second == ctx) return true;
+  return false;
+}
+
 bool _windowMakeCurrent(Nydwindow* w, unsigned long hwnd, GLXContext ctx) {
   if (glXMakeCurrent(w->display, hwnd, ctx)) {
     currentgl = ctx;
@@ -277,11 +283,7 @@ void nydwindowRelease(void* obj) {
   if (xerrorterm == w->m->term) xerrorterm = nullptr;
   // Its windows are gone with the machine's stop; a context of theirs
   // still current would be drawn into by the next machine of the process.
-  for (auto& c : w->contexts)
-    if (c.second == currentgl) {
-      _windowMakeCurrent(w, None, nullptr);
-      break;
-    }
+  if (currentgl && _windowOwnsGL(w, currentgl)) _windowMakeCurrent(w, None, nullptr);
   // The connection stays open, but the loop must not call into a freed object.
   w->leaveloop();
   delete w;

@@ -122,6 +122,8 @@ void _windowReleaseGL(Nydwindow* w, uint32_t win);
 bool _windowMakeCurrent(Nydwindow* w, unsigned long hwnd, __GLXcontextRec* ctx);
 // The current context as noted by _windowMakeCurrent, null when none.
 __GLXcontextRec* _windowCurrentGL();
+// Whether ctx is the context of one of w's windows.
+bool _windowOwnsGL(Nydwindow* w, __GLXcontextRec* ctx);
 
 // Registers the natives table with w as context (window_natives.cpp).
 int windowaddnatives(Nydwindow* w);

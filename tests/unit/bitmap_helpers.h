@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -45,6 +46,14 @@ class BitmapTest : public ::testing::Test {
       for (int x = 0; x < b->width; x++)
         if (colour(b, x, y) != ground) s.insert({x, y});
     return s;
+  }
+  // FNV-1a of the painted pixels' indices (y * width + x + 1), in row
+  // order, carried on from sum: checksums of pictures taken from old code.
+  static uint32_t paintsum(Nydbitmap* b, uint32_t sum = 2166136261u) {
+    for (int y = 0; y < b->height; y++)
+      for (int x = 0; x < b->width; x++)
+        if (colour(b, x, y)) sum = (sum ^ (uint32_t)(y * b->width + x + 1)) * 16777619u;
+    return sum;
   }
   static PixSet rect(int x0, int y0, int x1, int y1) {  // inclusive
     PixSet s;

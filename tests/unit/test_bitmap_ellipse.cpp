@@ -8,16 +8,6 @@ namespace {
 
 using Ellipse = BitmapTest;
 
-// FNV-1a of the painted pixels' indices, in row order, carried on from sum.
-uint32_t paintsum(Nydbitmap* b, uint32_t sum) {
-  for (int y = 0; y < b->height; y++)
-    for (int x = 0; x < b->width; x++) {
-      const unsigned char* p = b->row(y) + 4 * x;
-      if (p[0] | p[1] | p[2]) sum = (sum ^ (uint32_t)(y * b->width + x + 1)) * 16777619u;
-    }
-  return sum;
-}
-
 void draw(Nydbitmap* b, bool filled, int x, int y, int w, int h, int c) {
   if (filled)
     b->drawcirclef(x, y, w, h, c);

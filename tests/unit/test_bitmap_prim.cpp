@@ -78,16 +78,6 @@ TEST_F(Prim, Lines) {
   }
 }
 
-// A checksum of the painted pixels of a 9 x 9 picture, to compare lines
-// with the pixels they painted before the one-pixel diagonals were mended.
-unsigned linesum(const PixSet& s) {
-  unsigned h = 2166136261u;
-  for (int y = 0; y < 9; y++)
-    for (int x = 0; x < 9; x++)
-      if (s.count({x, y})) h = (h ^ (unsigned)(y * 9 + x + 1)) * 16777619u;
-  return h;
-}
-
 // Point k of the square ring at distance 11 around (4, 4), walked
 // clockwise from its top-left corner: 88 points, all outside the bitmap.
 Pix ringpoint(int k) {
@@ -136,9 +126,9 @@ TEST_F(Prim, LinesPaintBothEnds) {
         EXPECT_EQ((size_t)std::max(std::abs(x - 4), std::abs(y - 4)) + 1, s.size()) << x << "," << y;
         if (std::abs(x - 4) == 1 && std::abs(y - 4) == 1) {
           EXPECT_EQ(PixSet({c, {x, y}}), s);
-          changed += linesum(s) != before[y * 9 + x];
+          changed += paintsum(b.get()) != before[y * 9 + x];
         } else {
-          EXPECT_EQ(before[y * 9 + x], linesum(s)) << x << "," << y << (out ? " out" : " in");
+          EXPECT_EQ(before[y * 9 + x], paintsum(b.get())) << x << "," << y << (out ? " out" : " in");
         }
       }
   EXPECT_EQ(8, changed);  // four diagonals, drawn both ways
