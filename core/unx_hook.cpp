@@ -51,6 +51,12 @@ int Unxhook::fd_update(int fd, int flags) {
   return 0;
 }
 
+int Unxhook::fd_flags(int fd) const {
+  if (fd == 0) return -1;
+  int i = fd_find(fd);
+  return i < 0 ? -1 : fds[i].flags;
+}
+
 int Unxhook::fd_delete(int fd) {
   if (fd == 0) return -1;
   int i = fd_find(fd);

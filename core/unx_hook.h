@@ -80,6 +80,9 @@ class Unxhook {
   int fd_create(int fd, void* user, FDCALLBACK callback, int flags);
   int fd_update(int fd, int flags);
   int fd_delete(int fd);
+  // The entry's interest flags (0 for one that waits for nothing, which
+  // still keeps the loop going), or -1 when the descriptor has none.
+  int fd_flags(int fd) const;
 
   // The timer id, or -1 (bad period or callback, table full). Periods under
   // 10 ms count as 10.

@@ -1,8 +1,10 @@
 // The sockets' platform part on Unix: every socket is a descriptor of the
 // event loop, watched for reading (and for writing while a connection owes
-// its write callback). A server that cannot accept for want of descriptors
-// sheds the connection through a reserve descriptor, or is paused until a
-// socket closes.
+// its write callback). A connection at the end of its stream stays readable
+// for good: once no read callback is there to hear it, it is no longer
+// watched for reading until one is set again. A server that cannot accept
+// for want of descriptors sheds the connection through a reserve
+// descriptor, or is paused until a socket closes.
 #include <algorithm>
 
 #include "memory.h"
@@ -15,6 +17,13 @@
 namespace {
 
 Unxhook* loopof(Memory* m) { return m->winutil ? m->winutil->getunxhook() : nullptr; }
+
+// Adds and removes interest bits of a socket's entry, keeping the others.
+void interest(Sockets* s, int fd, int on, int off) {
+  Unxhook* loop = loopof(s->m);
+  int flags = loop ? loop->fd_flags(fd) : -1;
+  if (flags >= 0) loop->fd_update(fd, (flags | on) & ~off);
+}
 
 int tcpserverEvent(int fd, void* sockets, int) {
   Sockets* s = static_cast<Sockets*>(sockets);
@@ -39,7 +48,7 @@ int tcpEvent(int fd, void* sockets, int event) {
   uint32_t conn = sockets_find(s, s->tcpkind, fd);
   if (conn == NIL) return 0;
   if (event == UNX_WRITE) {
-    if (Unxhook* loop = loopof(s->m)) loop->fd_update(fd, UNX_READ);
+    interest(s, fd, 0, UNX_WRITE);
     // A connection that failed after tcpOpen may first show as writable:
     // the program hears of it as a failed receive, never as a writable
     // connection.
@@ -47,7 +56,13 @@ int tcpEvent(int fd, void* sockets, int event) {
     return sockets_writable(s, conn);
   }
   if (event != UNX_READ) return 0;
-  return sockets_readable(s, conn, fd);
+  bool deaf = TABGET(VALTOPNT(conn), TCP_READ) == NIL;
+  int got = 0;
+  int k = sockets_readable(s, conn, fd, &got);
+  // The end of the stream, which nobody hears, would be received again at
+  // every pass.
+  if (deaf && got == 0) interest(s, fd, 0, UNX_READ);
+  return k;
 }
 
 int udpEvent(int fd, void* sockets, int) {
@@ -82,9 +97,11 @@ int sockevents_watch(Sockets* s, int fd, int sort) {
   return loop->fd_create(fd, s, tcpEvent, UNX_READ | UNX_WRITE);
 }
 
-void sockevents_wantwrite(Sockets* s, int fd) {
-  if (Unxhook* loop = loopof(s->m)) loop->fd_update(fd, UNX_READ | UNX_WRITE);
-}
+void sockevents_wantwrite(Sockets* s, int fd) { interest(s, fd, UNX_WRITE, 0); }
+
+// A connection left unwatched at its end gives the new callback its "" at
+// the next pass.
+void sockevents_readcallback(Sockets* s, int fd) { interest(s, fd, UNX_READ, 0); }
 
 void sockevents_accepted(Sockets* s, int fd) {
   int size;

@@ -220,10 +220,14 @@ int udpDestroy(void* context) { return closenative<_udpKill>(context); }
 // tcpCbRead and tcpCbWrite.
 template <int Slot>
 int setcallback(void* context) {
-  Memory* m = static_cast<Sockets*>(context)->m;
+  Sockets* s = static_cast<Sockets*>(context);
+  Memory* m = s->m;
   uint32_t cb = m->pull();
   uint32_t conn = m->get(0);
-  if (conn != NIL) m->tabset(VALTOPNT(conn), Slot, cb);
+  if (conn == NIL) return 0;
+  m->tabset(VALTOPNT(conn), Slot, cb);
+  int fd = _tcpGetSocket(conn);
+  if (Slot == TCP_READ && cb != NIL && fd) sockevents_readcallback(s, fd);
   return 0;
 }
 

@@ -86,6 +86,8 @@ int sockevents_watch(Sockets* s, int fd, int sort);
 // tcpSend could not send everything: the write callback is wanted when the
 // socket can take more.
 void sockevents_wantwrite(Sockets* s, int fd);
+// tcpCbRead set a read callback on an open connection.
+void sockevents_readcallback(Sockets* s, int fd);
 // A new connection accepted by a server, before its callback runs.
 void sockevents_accepted(Sockets* s, int fd);
 // A socket has been closed.

@@ -102,6 +102,9 @@ int sockevents_watch(Sockets*, int, int) { return 0; }
 // go on.
 void sockevents_wantwrite(Sockets*, int) {}
 
+// Winsock tells the end of the stream once: nothing to watch again.
+void sockevents_readcallback(Sockets*, int) {}
+
 void sockevents_accepted(Sockets*, int) {}
 
 // Closing the socket ended its notices.

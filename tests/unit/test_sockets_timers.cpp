@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "funrecord.h"
 #include "hostio_fixture.h"
+#include "stdlib_native.h"
 #include "unx_timer.h"
 #include "win_sock.h"
 
@@ -266,6 +268,163 @@ TEST_F(SocketsTest, WithoutAReserveAStarvedServerWaitsForAClose) {
   EXPECT_EQ(0, recv(c2, &b, 1, 0));
   close(c2);
   EXPECT_LE(0, s->reserve);
+}
+
+// A connection whose peer has shut its side, and what its callbacks
+// heard. The read callback records each string ("(nil)" for nil) and, with
+// deafatend, removes itself when it hears the end; the write callback
+// counts its calls. The wait counts the passes that asked whether the
+// connection is readable.
+class TcpEndTest : public SocketsTest {
+ protected:
+  static TcpEndTest* current;
+  std::vector<std::string> heard;
+  bool deafatend = false;
+  int writes = 0;
+  static int asked;
+  static int watchedfd;
+  int listener = -1, peer = -1, fd = 0;
+  uint32_t conn = NIL;
+
+  static int askingwait(HostWaitFd* fds, int n, int timeoutms) {
+    for (int i = 0; i < n; i++) asked += fds[i].fd == watchedfd && (fds[i].events & HOSTWAIT_READ);
+    return cappedwait(fds, n, timeoutms);
+  }
+  static int readcb(void*) {
+    TcpEndTest* t = current;
+    uint32_t s = t->m->get(0);
+    t->heard.push_back(s == NIL ? "(nil)" : t->str(s));
+    if (t->deafatend && s != NIL && STRLEN(VALTOPNT(s)) == 0) t->call("tcpCbRead", {t->m->get(1), NIL});
+    return natresult(t->m, 2, INTTOVAL(0));
+  }
+  static int writecb(void*) {
+    current->writes++;
+    return natresult(current->m, 1, INTTOVAL(0));
+  }
+  void SetUp() override {
+    SocketsTest::SetUp();
+    current = this;
+    loop->waitfds = askingwait;
+  }
+  void TearDown() override {
+    if (peer >= 0) close(peer);
+    if (listener >= 0) close(listener);
+    SocketsTest::TearDown();
+  }
+  // A native function record of n arguments, rooted.
+  uint32_t callback(NATIVE fn, int n) {
+    EXPECT_EQ(0, m->pushpnt(reinterpret_cast<void*>(fn)));
+    EXPECT_EQ(0, m->pushmallocClear(FUN_LENGTH));
+    uint32_t rec = VALTOPNT(m->get(0));
+    m->tabset(rec, FUN_NBARGS, INTTOVAL(n));
+    m->tabset(rec, FUN_BC, m->get(1));
+    m->tabset(rec, FUN_GLOBALS, INTTOVAL(m->addcontext(this)));
+    EXPECT_EQ(0, m->addroot(rec));
+    m->drop(2);
+    return PNTTOVAL(rec);
+  }
+  // The connection, made by tcpOpen to a listener of the test; small
+  // buffers on both sides make a long send stop short.
+  void open(bool smallbuffers) {
+    int port;
+    listener = socket(AF_INET, SOCK_STREAM, 0);
+    int size = 4096;
+    if (smallbuffers) setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    listen(listener, 1);
+    port = localport(listener);
+    conn = callnative("tcpOpen", {S(std::to_string(port))});  // stays pushed
+    ASSERT_NE(NIL, conn);
+    fd = watchedfd = _tcpGetSocket(conn);
+    if (smallbuffers) setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    peer = accept(listener, nullptr, nullptr);
+    ASSERT_LE(0, peer);
+  }
+  void setread(bool on) { EXPECT_EQ(conn, call("tcpCbRead", {conn, on ? callback(readcb, 2) : NIL})); }
+  int ends() const {
+    int n = 0;
+    for (const std::string& h : heard) n += h.empty();
+    return n;
+  }
+};
+TcpEndTest* TcpEndTest::current = nullptr;
+int TcpEndTest::asked = 0;
+int TcpEndTest::watchedfd = -1;
+
+// At its end a connection is readable for good. While a read callback is
+// set it hears "" at every pass; once none is there (removed after the
+// end, removed by the callback that heard it, or never set) the connection
+// is no longer watched for reading, yet still keeps the loop going. A read
+// callback set again hears "" at every pass from the next on.
+TEST_F(TcpEndTest, WithoutReadCallbackAConnectionAtItsEndIsNotWatched) {
+  enum Way { REMOVED_AFTER, REMOVED_INSIDE, NEVER_SET };
+  for (Way way : {REMOVED_AFTER, REMOVED_INSIDE, NEVER_SET}) {
+    SCOPED_TRACE(way);
+    heard.clear();
+    open(false);
+    if (way != NEVER_SET) setread(true);
+    deafatend = way == REMOVED_INSIDE;
+    ASSERT_EQ(7, send(peer, "request", 7, 0));
+    shutdown(peer, SHUT_WR);
+    passes(4);
+    if (way == NEVER_SET) {
+      EXPECT_TRUE(heard.empty());
+    } else {
+      ASSERT_FALSE(heard.empty());
+      EXPECT_EQ("request", heard[0]);
+      EXPECT_EQ(way == REMOVED_INSIDE ? 1 : 3, ends());
+    }
+    if (way == REMOVED_AFTER) setread(false);
+    passes(1);
+    size_t before = heard.size();
+    asked = 0;
+    passes(10);
+    EXPECT_EQ(0, asked);
+    EXPECT_EQ(before, heard.size());
+    EXPECT_EQ(0, loop->fd_flags(fd));
+    EXPECT_EQ(0, loop->nextevents()) << "an open connection keeps the loop going";
+    deafatend = false;
+    setread(true);
+    passes(3);
+    EXPECT_EQ(before + 3, heard.size());
+    EXPECT_EQ(heard.size() - (way == NEVER_SET ? 0 : 1), static_cast<size_t>(ends()));
+    EXPECT_EQ(conn, call("tcpClose", {conn}));
+    m->drop(1);
+    close(peer);
+    close(listener);
+    peer = listener = -1;
+  }
+  EXPECT_EQ(0, watched());
+}
+
+// A send that stops short after the end asks for the write callback
+// alone: the connection is still not watched for reading, before the
+// writable event nor after it.
+TEST_F(TcpEndTest, AWriteAfterTheEndLeavesTheReadWatchOff) {
+  open(true);
+  EXPECT_EQ(conn, call("tcpCbWrite", {conn, callback(writecb, 1)}));
+  shutdown(peer, SHUT_WR);
+  passes(3);
+  EXPECT_EQ(1, writes);  // established
+  EXPECT_EQ(0, loop->fd_flags(fd));
+  std::string reply(256 << 10, 'r');
+  uint32_t next = call("tcpSend", {conn, S(reply), I(0)});
+  ASSERT_NE(NIL, next);
+  EXPECT_GT(static_cast<int>(reply.size()), VALTOINT(next));
+  EXPECT_EQ(UNX_WRITE, loop->fd_flags(fd));
+  char buf[65536];
+  int got = 0;
+  for (int i = 0; i < 20 && writes < 2; i++) {
+    ssize_t k = recv(peer, buf, sizeof buf, MSG_DONTWAIT);
+    if (k > 0) got += static_cast<int>(k);
+    passes(1);
+  }
+  EXPECT_EQ(2, writes);
+  EXPECT_LT(0, got);
+  EXPECT_EQ(0, loop->fd_flags(fd));
 }
 
 TEST_F(SocketsTest, AddressesAndPorts) {
