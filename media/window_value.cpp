@@ -23,7 +23,14 @@ int windowCbClick(void* c) { return setcb(c, WIN_CBCLICK); }
 int windowCbDclick(void* c) { return setcb(c, WIN_CBDCLICK); }
 int windowCbUnclick(void* c) { return setcb(c, WIN_CBUNCLICK); }
 int windowCbMousemove(void* c) { return setcb(c, WIN_CBMOUSEMOVE); }
-int windowCbPaint(void* c) { return setcb(c, WIN_CBPAINT); }
+int windowCbPaint(void* c) {
+  Memory* m = windowmemory(c);
+  bool cb = m->get(0) != NIL;
+  int k = setcb(c, WIN_CBPAINT);
+  // The window value is left on the stack top.
+  if (cb && m->get(0) != NIL) windowpaintset(m->get(0));
+  return k;
+}
 int windowCbMove(void* c) { return setcb(c, WIN_CBMOVE); }
 int windowCbSize(void* c) { return setcb(c, WIN_CBSIZE); }
 int windowCbDestroy(void* c) { return setcb(c, WIN_CBDESTROY); }

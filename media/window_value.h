@@ -59,6 +59,11 @@ struct WindowNatives {
 int windowaddtable(Memory* m, void* context, const WindowNatives& n);
 // The platform's: the Memory of the window library's object.
 Memory* windowmemory(void* context);
+// The platform's: a paint callback was just set on the window value win
+// (live or killed). nydwin shows a window, and handles its first paint,
+// before the program can set a callback, so it asks for a paint here; the
+// X11 builds' first Expose comes later, and they do nothing.
+void windowpaintset(uint32_t win);
 
 // Runs the callback of slot with (window, args...) when the window has one:
 // 1 then (whatever the run gave), else 0. The stack is left as found.

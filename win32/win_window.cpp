@@ -208,6 +208,14 @@ int Nydwindow::forget(uint32_t win) {
 
 Memory* windowmemory(void* context) { return static_cast<Nydwindow*>(context)->m; }
 
+void windowpaintset(uint32_t win) {
+  HWND hwnd = _windowGetHwnd(win);
+  // Not while the window's own paint callback runs: that paint would ask
+  // for the next, forever. Without erasing: the callback draws over what
+  // the window shows, as it does on every paint.
+  if (hwnd && !_windowGetPaintDC(win)) InvalidateRect(hwnd, nullptr, FALSE);
+}
+
 int nydwindowInit(void* arg, Memory* m, void** obj) {
   Nydwindow* w = new Nydwindow();
   int k = w->start(static_cast<HINSTANCE>(arg), m);

@@ -279,6 +279,7 @@ int cursorSize(void* c) { return windowpushpair(NYDW(c)->m, 32, 32); }
 }  // namespace
 
 Memory* windowmemory(void* context) { return NYDW(context)->m; }
+void windowpaintset(uint32_t) {}
 
 int windowaddnatives(Nydwindow* w) {
   WindowNatives n = {windowCreate, windowCreatePopup, windowCreateChild, windowDestroy,

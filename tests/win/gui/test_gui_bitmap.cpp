@@ -100,6 +100,12 @@ TEST_F(GuiBitmapTest, ThePaintCallbackDrawsIntoThePaintContext) {
   uint32_t b = bitmap(40, 40, 0x0000FF);
   m->tabset(ref("bmp"), REF_VAL, b);
   call("setpaint", {win});
+  // Setting the callback asks for a paint of the whole window.
+  settle();
+  EXPECT_EQ(I(1), TABGET(ref("painted"), REF_VAL));
+  EXPECT_EQ(0x0000FF, pixel(20, 20));
+  whiten();
+  m->tabset(ref("painted"), REF_VAL, I(0));
   // Only (0, 0)-(10, 10) needs painting: the paint context is clipped to it.
   RECT r = {0, 0, 10, 10};
   InvalidateRect(h, &r, FALSE);
