@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vorbis/vorbisenc.h>
 
-#include "oggrestart.h"
+#include "oggkept.h"
 
 // ---- decoder: vorbisfile reads the stream copy through these ----
 
@@ -33,8 +33,8 @@ static long oggtell(void* src) { return static_cast<long>(static_cast<Oggsrc*>(s
 
 static int oggclose(void*) { return 0; }
 
-Oggsrc::Oggsrc(const char* bytes, int n) : length(n > 0 ? oggrestart(bytes, n) : 0) {
-  // Only the bytes before a stream that begins again are kept and decoded.
+Oggsrc::Oggsrc(const char* bytes, int n) : length(n > 0 ? oggkept(bytes, n) : 0) {
+  // Only the bytes that vorbisfile can open whole are kept and decoded.
   data = static_cast<char*>(malloc(length > 0 ? static_cast<size_t>(length) : 1));
   vf = static_cast<OggVorbis_File*>(calloc(1, sizeof(OggVorbis_File)));
   if (failed()) {

@@ -25,7 +25,7 @@ class Oggsrc {
   void read(int64_t frames, Prodbuffer* out);
 
   char* data;
-  int64_t length;  // the bytes kept: those before a stream that begins again
+  int64_t length;  // the bytes kept (oggkept.h)
   int64_t position = 0;
   OggVorbis_File* vf;
   int channels = -1;

@@ -7,12 +7,23 @@
 #define NYD_OGGRESTART_H
 
 #include <cstdint>
+#include <ogg/ogg.h>
+#include <unordered_map>
 
-// The offset of the first page, among n bytes, whose serial number belongs
-// to a stream already met and that cannot carry it on: a page that begins a
-// stream, a page after that stream's last one, or a page whose sequence
-// number does not go forward. n when there is none. Bytes that are not
-// pages are skipped as vorbisfile skips them.
-int64_t oggrestart(const char* bytes, int64_t n);
+class Oggrestart {
+ public:
+  // Records the next page (in the order of the bytes) in its logical
+  // stream; true when its serial number belongs to a stream already met
+  // that it cannot carry on: the page begins a stream, follows that
+  // stream's last page, or its sequence number does not go forward.
+  bool beginsagain(ogg_page* page);
+
+ private:
+  struct Logical {
+    uint32_t pageno;
+    bool ended;
+  };
+  std::unordered_map<int, Logical> streams;
+};
 
 #endif

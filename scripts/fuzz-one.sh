@@ -7,5 +7,6 @@ work=build/fuzz/corpus-$t
 rm -rf "$work"; mkdir -p "$work"
 [ -d "$seeds" ] && cp -r "$seeds"/. "$work"/
 echo "==== fuzzing $t for ${SECONDS_EACH}s"
-exec build/fuzz/fuzz/$t -max_total_time="$SECONDS_EACH" -close_fd_mask=3 -rss_limit_mb=2048 \
+# Leaks are failures too: what a refused input keeps adds up in a program.
+exec build/fuzz/fuzz/$t -max_total_time="$SECONDS_EACH" -close_fd_mask=3 -rss_limit_mb=2048 -detect_leaks=1 \
   -artifact_prefix=build/fuzz/artifacts/$t- "$work" >build/fuzz/$t.log 2>&1

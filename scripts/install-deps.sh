@@ -5,6 +5,8 @@ set -e
 PACKAGES="build-essential cmake ninja-build git python3 time pkg-config libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev"
 # The codecs' libraries.
 PACKAGES="$PACKAGES libpng-dev libjpeg62-turbo-dev libgif-dev libogg-dev libvorbis-dev libmp3lame-dev libsoundtouch-dev"
+# The Ogg tests' chained streams are made with sox and oggenc.
+PACKAGES="$PACKAGES sox vorbis-tools"
 # The display builds, and the X server with software OpenGL that their tests run on.
 PACKAGES="$PACKAGES libx11-dev libxext-dev libgl-dev libglu1-mesa-dev libxtst-dev xvfb xauth libgl1-mesa-dri libglx-mesa0"
 # nydwin, cross-compiled with mingw-w64 and tested under wine (wine runs

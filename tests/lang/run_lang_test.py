@@ -43,7 +43,8 @@ above 4 GiB. "$ROOT/" then reads as wine shows the directory ("Z:/...").
 A skipped case exits with status 77. "$PORT", "$PORT2" and "$PORT3" in the
 arguments, the peer's arguments and the expectations stand for free TCP and
 UDP ports of the loopback. Under wine, "$WINEPREFIX" in the peer's arguments
-stands for the prefix (a peer may add devices to it).
+stands for the prefix (a peer may add devices to it), and "$ROOT" in the
+peer's arguments for the root directory (a peer may write files into it).
 Standard output must be exactly the expected lines when any `expect:` is given.
 """
 import os
@@ -199,6 +200,7 @@ def main():
         if peerspec:
             if wineprefix:
                 peerspec = peerspec.replace("$WINEPREFIX", os.path.abspath(wineprefix))
+            peerspec = peerspec.replace("$ROOT", os.path.realpath(root))
             peer, error = start_peer(test, peerspec, timeout)
             if error:
                 print("FAIL: " + error)

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,34 @@ std::vector<size_t> pages(const std::string& s) {
     at += 27 + segments + body;
   }
   return v;
+}
+
+// The chained streams that tests/ogg_links.sh makes with sox and oggenc.
+std::string ogglinks(const std::string& name) {
+  std::string path = std::string(NYD_TEST_OGGLINKS) + "/" + name;
+  std::ifstream f(path, std::ios::binary);
+  EXPECT_TRUE(f.good()) << path << " (made with sox and oggenc, which scripts/install-deps.sh installs)";
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// The first and the last page of a stream that is not Vorbis, to group with
+// a link.
+std::pair<std::string, std::string> otherstream() {
+  ogg_stream_state os;
+  ogg_stream_init(&os, 77);
+  std::string page[2];
+  unsigned char body[] = "not vorbis";
+  for (int i = 0; i < 2; i++) {
+    ogg_packet p{body, sizeof body, i == 0, i == 1, 0, i};
+    ogg_stream_packetin(&os, &p);
+    ogg_page og;
+    while (ogg_stream_flush(&os, &og)) {
+      page[i].append(reinterpret_cast<char*>(og.header), static_cast<size_t>(og.header_len));
+      page[i].append(reinterpret_cast<char*>(og.body), static_cast<size_t>(og.body_len));
+    }
+  }
+  ogg_stream_clear(&os);
+  return {page[0], page[1]};
 }
 
 }  // namespace
@@ -345,6 +375,60 @@ TEST_F(OggTest, StreamsJoinedWithOneSerialGiveTheFirst) {
     for (size_t i = 0; i < std::min(want.size(), got.size()); i++) differ += want[i] != got[i];
     EXPECT_EQ(0u, differ);
     m->drop(1);
+  }
+}
+
+// A chain is counted and read up to the link that changes the rate or the
+// channels, whatever lies beyond it: a cut, damage, bytes that are not Ogg.
+// vorbisfile alone refuses such a chain whole (keeping the headers of the
+// links it had read). The frames and the PCM are the first link's alone.
+TEST_F(OggTest, AChainEndsAtTheLinkThatChangesTheRateWhateverFollows) {
+  std::string link1 = ogglinks("link1.ogg"), link2 = ogglinks("link2.ogg"), link3 = ogglinks("link3.ogg");
+  uint32_t d;
+  ASSERT_EQ((std::vector<int>{1, 8000, 4000}), open(link1, &d));
+  std::string alone = readall(d, 1000);
+  ASSERT_EQ(8000u, alone.size());
+  m->drop(1);
+  std::string chain = link1 + link2 + link3, damaged = chain;
+  damaged[link1.size() + link2.size() + 100] ^= 1;  // in the third link's headers
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {"the three links cut inside the third", ogglinks("cut-chain.ogg")},
+      {"bytes that are not Ogg in place of the third", ogglinks("junk-chain.ogg")},
+      {"two links, the second cut", ogglinks("rate-cut.ogg")},
+      {"the third damaged", damaged},
+      {"whole", chain},
+  };
+  for (size_t cut = link1.size(); cut < chain.size(); cut += 211) cases.push_back({"cut at " + std::to_string(cut), chain.substr(0, cut)});
+  for (const auto& [what, stream] : cases) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ((std::vector<int>{1, 8000, 4000}), open(stream, &d));
+    EXPECT_TRUE(readall(d, 1000) == alone);
+    m->drop(1);
+  }
+}
+
+// A later link in the first link's format is counted and read when its
+// headers are whole, its Vorbis stream grouped with another or not; the
+// chain ends before it when they are not.
+TEST_F(OggTest, AChainEndsBeforeALinkWhoseHeadersAreNotWhole) {
+  std::string link1 = ogglinks("link1.ogg"), link3 = ogglinks("link3.ogg");
+  auto [begins, ends] = otherstream();
+  uint32_t d;
+  open(link1, &d);
+  std::string alone = readall(d, 1000);
+  m->drop(1);
+  for (const std::string& second : {link3, begins + link3 + ends}) {
+    std::string chain = link1 + second;
+    EXPECT_EQ((std::vector<int>{1, 8000, 12000}), open(chain, &d));
+    EXPECT_EQ(24000u, readall(d, 1000).size());
+    m->drop(1);
+    // The third link holds its audio in its last page.
+    for (size_t cut = link1.size() + 1; cut < link1.size() + second.size() - ends.size(); cut += 97) {
+      SCOPED_TRACE(cut);
+      EXPECT_EQ((std::vector<int>{1, 8000, 4000}), open(chain.substr(0, cut), &d));
+      EXPECT_TRUE(readall(d, 1000) == alone);
+      m->drop(1);
+    }
   }
 }
 
