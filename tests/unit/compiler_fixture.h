@@ -45,6 +45,20 @@ class CompilerTest : public HeapTest {
     return out;
   }
 
+  // A native's function record of arity arguments with this fixture as
+  // its context; rooted for the test's life. Its block address.
+  uint32_t nativerecord(NATIVE f, int arity) {
+    EXPECT_EQ(0, m->pushpnt(reinterpret_cast<void*>(f)));
+    EXPECT_EQ(0, m->pushmallocClear(FUN_LENGTH));
+    uint32_t rec = VALTOPNT(m->get(0));
+    m->tabset(rec, FUN_NBARGS, INTTOVAL(arity));
+    m->tabset(rec, FUN_BC, m->get(1));
+    m->tabset(rec, FUN_GLOBALS, INTTOVAL(m->addcontext(this)));
+    EXPECT_EQ(0, m->addroot(rec));
+    m->drop(2);
+    return rec;
+  }
+
   std::string str(uint32_t w) { return std::string(STRSTART(VALTOPNT(w)), STRLEN(VALTOPNT(w))); }
 };
 

@@ -65,16 +65,9 @@ class InterpTest : public CompilerTest, public ::testing::WithParamInterface<boo
   // A native's function record with this fixture as its context; rooted.
   uint32_t native(const char* name, int arity, NATIVE f) {
     uint32_t r = ref(name);
-    EXPECT_EQ(0, m->pushpnt(reinterpret_cast<void*>(f)));
-    EXPECT_EQ(0, m->pushmallocClear(FUN_LENGTH));
-    uint32_t rec = VALTOPNT(m->get(0));
-    m->tabset(rec, FUN_NBARGS, INTTOVAL(arity));
-    m->tabset(rec, FUN_BC, m->get(1));
-    m->tabset(rec, FUN_GLOBALS, INTTOVAL(m->addcontext(this)));
+    uint32_t rec = nativerecord(f, arity);
     m->tabset(rec, FUN_REF, PNTTOVAL(r));
     m->tabset(r, REF_VAL, PNTTOVAL(rec));
-    EXPECT_EQ(0, m->addroot(rec));
-    m->drop(2);
     return PNTTOVAL(rec);
   }
 

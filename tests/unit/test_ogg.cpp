@@ -422,7 +422,8 @@ TEST_F(OggTest, AChainEndsBeforeALinkWhoseHeadersAreNotWhole) {
     EXPECT_EQ((std::vector<int>{1, 8000, 12000}), open(chain, &d));
     EXPECT_EQ(24000u, readall(d, 1000).size());
     m->drop(1);
-    // The third link holds its audio in its last page.
+    // link3 holds all its audio in its last page: cut anywhere before it,
+    // the second link adds no frame.
     for (size_t cut = link1.size() + 1; cut < link1.size() + second.size() - ends.size(); cut += 97) {
       SCOPED_TRACE(cut);
       EXPECT_EQ((std::vector<int>{1, 8000, 4000}), open(chain.substr(0, cut), &d));

@@ -312,17 +312,7 @@ class TcpEndTest : public SocketsTest {
     SocketsTest::TearDown();
   }
   // A native function record of n arguments, rooted.
-  uint32_t callback(NATIVE fn, int n) {
-    EXPECT_EQ(0, m->pushpnt(reinterpret_cast<void*>(fn)));
-    EXPECT_EQ(0, m->pushmallocClear(FUN_LENGTH));
-    uint32_t rec = VALTOPNT(m->get(0));
-    m->tabset(rec, FUN_NBARGS, INTTOVAL(n));
-    m->tabset(rec, FUN_BC, m->get(1));
-    m->tabset(rec, FUN_GLOBALS, INTTOVAL(m->addcontext(this)));
-    EXPECT_EQ(0, m->addroot(rec));
-    m->drop(2);
-    return PNTTOVAL(rec);
-  }
+  uint32_t callback(NATIVE fn, int n) { return PNTTOVAL(nativerecord(fn, n)); }
   // The connection, made by tcpOpen to a listener of the test; small
   // buffers on both sides make a long send stop short.
   void open(bool smallbuffers) {
