@@ -11,10 +11,12 @@ Both may follow, in either order. Comments in the program work as in
 tests/lang (`// args:`, `// timeout:`, with $PORT for a free port).
 Blocks with any other info string (`sh`...) are not run.
 
-  run_doc_examples.py EXE DOC.md [INFO]
+  run_doc_examples.py [--wine PREFIX] EXE DOC.md [INFO]
 
 With INFO (such as `nydel-window`), only the blocks of that info string run;
 those may go without an output block: they must then end with status 0.
+Blocks `nydel-nydwin` show what nydwin does: they run on nydwin.exe under
+wine (--wine PREFIX, as tests/lang/run_lang_test.py takes it).
 """
 import os
 import re
@@ -55,8 +57,12 @@ def examples(text, kind):
 
 
 def main():
-    exe, doc = os.path.abspath(sys.argv[1]), sys.argv[2]
-    kind = sys.argv[3] if len(sys.argv) > 3 else "nydel"
+    args = sys.argv[1:]
+    wine = []
+    if args[0] == "--wine":
+        wine, args = ["--wine", os.path.abspath(args[1])], args[2:]
+    exe, doc = os.path.abspath(args[0]), args[1]
+    kind = args[2] if len(args) > 2 else "nydel"
     text = open(doc, encoding="utf-8").read()
     failed = 0
     todo = examples(text, kind)
@@ -77,7 +83,7 @@ def main():
             path = f.name
         try:
             # The peers of tcp tests are relative to the test: none here.
-            p = subprocess.run([sys.executable, LANG_RUNNER, exe, path], capture_output=True)
+            p = subprocess.run([sys.executable, LANG_RUNNER] + wine + [exe, path], capture_output=True)
         finally:
             os.unlink(path)
         if p.returncode != 0:
