@@ -61,8 +61,9 @@ int windowaddtable(Memory* m, void* context, const WindowNatives& n);
 Memory* windowmemory(void* context);
 // The platform's: a paint callback was just set on the window value win
 // (live or killed). nydwin shows a window, and handles its first paint,
-// before the program can set a callback, so it asks for a paint here; the
-// X11 builds' first Expose comes later, and they do nothing.
+// before the program can set a callback, so it asks for a paint here of a
+// window that no paint callback has drawn yet; the X11 builds' first
+// Expose comes later, and they do nothing.
 void windowpaintset(uint32_t win);
 
 // Runs the callback of slot with (window, args...) when the window has one:

@@ -48,7 +48,7 @@ if ! TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -j "$JOBS" --outpu
 fi
 echo "==== windows"
 WINEPREFIX_DIR=$PWD/build/wineprefix
-trap 'scripts/wine-stop.sh "$WINEPREFIX_DIR"; scripts/wine-stop.sh "$WINEPREFIX_DIR-sound"; rm -f "$FAILED"' EXIT
+trap 'for p in "" -sound -nodisplay; do scripts/wine-stop.sh "$WINEPREFIX_DIR$p"; done; rm -f "$FAILED"' EXIT
 configure build/win -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DNYD_WINEPREFIX="$WINEPREFIX_DIR"
 configure build/winstress -DCMAKE_BUILD_TYPE=Release -DNYD_GC_STRESS=ON \

@@ -18,6 +18,12 @@ HWND audiowindow(Memory* m) {
   Winhook* hook = audiohook(m);
   return hook ? reinterpret_cast<HWND>(hook->gethwnd()) : nullptr;
 }
+// The window of a device about to open: without it the device's buffers
+// would never come back, and it is not opened.
+HWND audiowindow(Memory* m, const char* what) {
+  Winhook* hook = audiohook(m);
+  return hook ? reinterpret_cast<HWND>(hook->target("Sound", what)) : nullptr;
+}
 void audiobusy(Memory* m, int change) {
   Winhook* hook = audiohook(m);
   if (!hook) return;
@@ -137,7 +143,8 @@ int Audio::PlayStart(int rate, int channels, int bytes, int samplebits, int coun
   if (count < 1 || bytes < 1) return 0;
   WAVEFORMATEX f;
   if (audioformat(&f, rate, channels, samplebits)) return 0;
-  HWND window = audiowindow(m);
+  HWND window = audiowindow(m, "playback");
+  if (!window) return 0;
   HWAVEOUT h = nullptr;
   if (waveOutOpen(&h, WAVE_MAPPER, &f, reinterpret_cast<DWORD_PTR>(window), 0, CALLBACK_WINDOW) != MMSYSERR_NOERROR)
     return 0;
@@ -174,10 +181,11 @@ int Audio::PlayStart(int rate, int channels, int bytes, int samplebits, int coun
 int Audio::RecStart(int rate, int channels, int bytes, int samplebits, int count) {
   if (recording) return 0;
   if (count < 1 || bytes < 1) return 0;
+  HWND window = audiowindow(m, "recording");
+  if (!window) return 0;
   if (!newring(&recbuffers, count)) return 0;
   reccount = count;
   WAVEFORMATEX f;
-  HWND window = audiowindow(m);
   HWAVEIN h = nullptr;
   unsigned k = audioformat(&f, rate, channels, samplebits);
   if (!k) k = waveInOpen(&h, WAVE_MAPPER, &f, reinterpret_cast<DWORD_PTR>(window), 0, CALLBACK_WINDOW);

@@ -137,7 +137,8 @@ int Camera::init(Memory* mem) {
 
 CamCapture* Camera::add() {
   Winhook* hook = m->winutil ? m->winutil->getwinhook() : nullptr;
-  if (!hook) return nullptr;
+  // No frame could ever reach the program without the window.
+  if (!hook || !hook->target("Camera", "capture")) return nullptr;
   CamCapture* rec = new CamCapture();
   rec->cam = this;
   rec->target = reinterpret_cast<HWND>(hook->gethwnd());

@@ -33,11 +33,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR cmdline, int) {
   host_reservelow();
   Winutil::libraries = nyd_extlibs;
   Memory* m = nullptr;
-  bool console = win_consolemode();
   // What the C library writes to standard output (a codec's error line)
   // ends its lines with "\n" as the terminal's text does.
   _setmode(_fileno(stdout), _O_BINARY);
-  if (!InitInstance(cmdline, reinterpret_cast<uintptr_t>(instance), &m)) return console ? -1 : 0;
+  // Console mode is known once the terminal is made: a terminal without a
+  // window (no display) writes to the standard handles instead.
+  bool ok = InitInstance(cmdline, reinterpret_cast<uintptr_t>(instance), &m);
+  bool console = win_consolemode();
+  if (!ok) return console ? -1 : 0;
   MSG msg;
   // In console mode the process ends, as on Unix, once nothing can call back.
   while (!(console && !alive(m))) {

@@ -7,6 +7,7 @@
 
 #include "memory.h"
 #include "sock_host.h"
+#include "terminal.h"
 #include "win_sock.h"
 #include "winhook.h"
 #include "winutil.h"
@@ -86,14 +87,18 @@ int sockevents_init(Sockets* s) {
 
 void sockevents_release(Sockets*) {}
 
-// The asynchronous selection also makes the socket non-blocking.
+// The asynchronous selection also makes the socket non-blocking. A socket
+// whose notices could reach nobody is refused, with a word.
 int sockevents_prepare(Sockets* s, int fd, int sort) {
   Winhook* hook = hookof(s);
-  if (!hook || !hook->gethwnd()) return -1;
-  HWND h = reinterpret_cast<HWND>(hook->gethwnd());
+  const char* what = sort == SOCK_SERVER ? "Tcp server" : sort == SOCK_UDP ? "Udp socket" : "Tcp connection";
+  HWND h = hook ? reinterpret_cast<HWND>(hook->target("Sockets", what)) : nullptr;
+  if (!h) return -1;
   int msg = sort == SOCK_SERVER ? s->servermsg : sort == SOCK_UDP ? s->udpmsg : s->tcpmsg;
   long events = sort == SOCK_SERVER ? SERVER_EVENTS : sort == SOCK_UDP ? UDP_EVENTS : TCP_EVENTS;
-  return WSAAsyncSelect(static_cast<SOCKET>(fd), h, static_cast<u_int>(msg), events) == 0 ? 0 : -1;
+  if (WSAAsyncSelect(static_cast<SOCKET>(fd), h, static_cast<u_int>(msg), events) == 0) return 0;
+  s->m->term->printf(2, "Sockets : %s %d not watched (error %d)\n", what, fd, WSAGetLastError());
+  return -1;
 }
 
 int sockevents_watch(Sockets*, int, int) { return 0; }

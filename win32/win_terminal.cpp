@@ -31,7 +31,15 @@ struct TermWindow {
 
 const bool termhost_maskedecho = true;
 
+namespace {
+// Set when the terminal window could not be made (no display): the text
+// then goes to the standard handles, as with NYD_CONSOLE=1, rather than
+// nowhere, and the process ends once nothing can call back.
+bool windowless = false;
+}  // namespace
+
 bool win_consolemode() {
+  if (windowless) return true;
   const char* on = getenv("NYD_CONSOLE");
   return on && strcmp(on, "1") == 0;
 }
@@ -158,6 +166,11 @@ TermWindow* termhost_open(Terminal* t, uintptr_t instance) {
     ShowWindow(w->hwnd, SW_SHOW);
     UpdateWindow(w->hwnd);
     repaint(w);
+  } else {
+    static const char line[] =
+        "Terminal : window not made (is there a display?), its text goes to the standard handles\n";
+    writehandle(STD_ERROR_HANDLE, line, sizeof line - 1);
+    windowless = true;
   }
   return w;
 }

@@ -69,6 +69,9 @@ int Timer::hostinit() {
 }
 
 int Timer::timer_create(int period, void* user, TIMERCALLBACK callback) {
+  // Without the window no tick would ever reach the timer: none is made.
+  Winhook* hook = m->winutil ? m->winutil->getwinhook() : nullptr;
+  if (!hook || !hook->target("Timer", "timer")) return -1;
   return table->timer_create(period, user, callback);
 }
 

@@ -39,6 +39,11 @@ int TimerTable::timer_create(int ms, void* obj, TIMERCALLBACK cb) {
   callback[i] = cb;
   deadline[i] = ticks() + static_cast<uint32_t>(ms);
   mm_update();
+  // No multimedia timer would ever call it: it is not made.
+  if (!mmperiod) {
+    timer_delete(i);
+    return -1;
+  }
   return i;
 }
 
@@ -68,13 +73,18 @@ void TimerTable::mm_kill() {
 
 void TimerTable::mm_update() {
   int p = mm_period();
-  if (mmperiod && mmperiod != p) mm_kill();
-  if (mmperiod || p < 0) return;
-  mmid = mmstart(this, p, resolution);
-  // Refused, no timer would ever fire: the period stays 0, so that the next
-  // create or delete tries again.
-  if (mmid) mmperiod = p;
-  else if (term) term->printf(2, "Timer : multimedia timer of %d ms refused\n", p);
+  if (p < 0) mm_kill();
+  if (p < 0 || p == mmperiod) return;
+  // The new one first: when it is refused, the one running (if any) goes
+  // on polling at its period, and the next create or delete tries again.
+  unsigned id = mmstart(this, p, resolution);
+  if (!id) {
+    if (term) term->printf(2, "Timer : multimedia timer of %d ms refused\n", p);
+    return;
+  }
+  mm_kill();
+  mmid = id;
+  mmperiod = p;
 }
 
 int TimerTable::timer_doevents() {

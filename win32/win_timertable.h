@@ -55,13 +55,15 @@ class TimerTable {
 
   // A free slot with a new serial, or -1 when the table is full.
   int timer_newid();
-  // The slot of a new timer, or -1 (period 0 or less, no callback, full).
+  // The slot of a new timer, or -1 (period 0 or less, no callback, full,
+  // or no multimedia timer could be started to serve it).
   int timer_create(int ms, void* obj, TIMERCALLBACK cb);
   // 0, or -1 for a slot out of range.
   int timer_delete(int slot);
   // The polling period for the active timers, or -1 when none is active.
   int mm_period() const;
-  // Restarts the multimedia timer when the polling period changed.
+  // Restarts the multimedia timer when the polling period changed; when
+  // the new one is refused, the old one (if any) runs on.
   void mm_update();
   // Stops the multimedia timer.
   void mm_kill();

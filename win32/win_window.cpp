@@ -210,10 +210,12 @@ Memory* windowmemory(void* context) { return static_cast<Nydwindow*>(context)->m
 
 void windowpaintset(uint32_t win) {
   HWND hwnd = _windowGetHwnd(win);
-  // Not while the window's own paint callback runs: that paint would ask
-  // for the next, forever. Without erasing: the callback draws over what
-  // the window shows, as it does on every paint.
-  if (hwnd && !_windowGetPaintDC(win)) InvalidateRect(hwnd, nullptr, FALSE);
+  // Only for a window that no paint callback has drawn yet, whose first
+  // paint the system handled before the program could set one: a request
+  // for a window already drawn would let paint callbacks that set each
+  // other's (or their own) ask for paints without end. Without erasing:
+  // the callback draws over what the window shows, as on every paint.
+  if (hwnd && !GetWindowLongA(hwnd, WEXTRA_PAINTED)) InvalidateRect(hwnd, nullptr, FALSE);
 }
 
 int nydwindowInit(void* arg, Memory* m, void** obj) {

@@ -28,6 +28,10 @@ constexpr int WINFO_GLDC = 3;
 constexpr int WINFO_GLRC = 4;
 constexpr int WINFO_WORDS = 5;
 
+// The 4 extra bytes of a window of "WindowClass": 1 once a paint callback
+// has drawn it.
+constexpr int WEXTRA_PAINTED = 0;
+
 constexpr int REMEMBERED_CHARS = 32;
 constexpr int VK_KEYSYMS = 160;
 

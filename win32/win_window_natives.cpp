@@ -87,7 +87,12 @@ int create(Nydwindow* w, int kind) {
   DWORD exstyle = kind == KIND_TOP ? WS_EX_ACCEPTFILES : 0;
   HWND hwnd = CreateWindowExA(exstyle, "WindowClass", title.c_str(), style, x, y, ow, oh, parent, nullptr,
                               w->instance, nullptr);
-  if (!hwnd) return natresult(m, nargs, NIL);
+  if (!hwnd) {
+    // No display (wine without an X server), or no room for one more.
+    m->term->printf(2, "Window : window not made (error %lu; is there a display?)\n",
+                    static_cast<unsigned long>(GetLastError()));
+    return natresult(m, nargs, NIL);
+  }
   SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w));
   ShowWindow(hwnd, SW_SHOW);
   UpdateWindow(hwnd);

@@ -70,6 +70,7 @@ int Nydwindow::paint(uint32_t win) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
   _windowSetPaintDC(win, dc);
+  SetWindowLongA(hwnd, WEXTRA_PAINTED, 1);
   k = m->util->interpreter->go();
   EndPaint(hwnd, &ps);
   // The callback may have destroyed the window: the copy under the call

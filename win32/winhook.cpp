@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include "memory.h"
+#include "terminal.h"
+
 namespace {
 LRESULT CALLBACK winhookWndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   // Messages that come during the creation find no Winhook yet.
@@ -25,7 +28,10 @@ void winhookRegisterClass(HINSTANCE instance) {
 Winhook::Winhook(uintptr_t instance) {
   HINSTANCE hi = reinterpret_cast<HINSTANCE>(instance);
   winhookRegisterClass(hi);
-  HWND h = CreateWindowExA(0, "WinhookClass", "Winhook", 0, 0, 0, 1, 1, nullptr, nullptr, hi, nullptr);
+  // Message-only: never shown, it needs no display, so that timers and
+  // sockets run also where no window can be made (wine without an X
+  // server).
+  HWND h = CreateWindowExA(0, "WinhookClass", "Winhook", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, hi, nullptr);
   hwnd = reinterpret_cast<uintptr_t>(h);
   if (h) {
     SetWindowLongPtrA(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -49,6 +55,11 @@ void Winhook::stop() {
   SetWindowLongPtrA(h, GWLP_USERDATA, 0);
   DestroyWindow(h);
   hwnd = 0;
+}
+
+uintptr_t Winhook::target(const char* component, const char* what) const {
+  if (!hwnd && m) m->term->printf(2, "%s : no notification window, no %s\n", component, what);
+  return hwnd;
 }
 
 void Winhook::msg_create(void* obj, int msg, WINHOOKCALLBACK callback) {

@@ -45,6 +45,12 @@ class Winhook {
 
   int msg_newid() { return nextmsg++; }
   uintptr_t gethwnd() const { return hwnd; }
+  // The window, for a library about to make something that only its
+  // messages would ever wake (a timer, a socket, a sound device, a
+  // capture). Without it (never made, or destroyed) that thing must not be
+  // made: 0, and "<component> : no notification window, no <what>\n" at
+  // mask 2 once started.
+  uintptr_t target(const char* component, const char* what) const;
   // A new handler in front of the others; no check for duplicates.
   void msg_create(void* obj, int msg, WINHOOKCALLBACK callback);
   // Calls the handlers of msg newest first; the first non-zero result,

@@ -179,7 +179,9 @@ def main():
         shutil.copy(test, os.path.join(root, "boot.nyd"))
         env = dict(os.environ, NYD_HOME=root)
         env.pop("NYD_TRACE", None)  # the traces are the test's choice
-        env.update(setenv)
+        if wineprefix:
+            env.update(NYD_CONSOLE="1", NYD_HIGHADDR="1")
+        env.update(setenv)  # a test may turn the switches off
         if odbc:
             error = odbc_config(root, env)
             if error:
@@ -189,7 +191,6 @@ def main():
         if wineprefix:
             winexe = os.path.join(root, os.path.basename(exe))
             os.link(exe, winexe)
-            env.update(NYD_CONSOLE="1", NYD_HIGHADDR="1")
             for dll in dlls:
                 os.link(os.path.join(os.environ["NYD_WINE_HELPERS"], dll), os.path.join(root, dll))
             if overrides:

@@ -115,19 +115,30 @@ TEST_F(TimerTableTest, RefusalsAndAFullTable) {
   EXPECT_EQ(8, t.slots);
 }
 
-// A refused multimedia timer leaves no period behind: the next create or
-// delete tries again.
-TEST_F(TimerTableTest, ARefusedMultimediaTimerIsRetried) {
+// A timer that no multimedia timer would serve is not made; a refused
+// restart leaves the running multimedia timer polling, and the next create
+// or delete tries again.
+TEST_F(TimerTableTest, ARefusedMultimediaTimerMakesNoTimerThatNeverFires) {
   refuse = true;
-  int a = t.timer_create(1000, nullptr, record);
-  ASSERT_LE(0, a);
+  EXPECT_EQ(-1, t.timer_create(1000, nullptr, record));
   EXPECT_EQ(0, t.mmperiod);
+  EXPECT_EQ(0, t.slots);
   refuse = false;
-  int b = t.timer_create(1000, nullptr, record);
-  EXPECT_EQ(std::vector<int>{125}, starts);
+  int slow = t.timer_create(1000, nullptr, record);
+  ASSERT_LE(0, slow);
   EXPECT_EQ(125, t.mmperiod);
-  t.timer_delete(a);
-  t.timer_delete(b);
+  refuse = true;
+  int fast = t.timer_create(20, nullptr, record);  // served at 125 ms, late
+  ASSERT_LE(0, fast);
+  EXPECT_EQ(125, t.mmperiod);
+  EXPECT_EQ(0, stops);
+  refuse = false;
+  EXPECT_EQ(0, t.timer_delete(slow));  // now 10 ms
+  EXPECT_EQ((std::vector<int>{125, 10}), starts);
+  EXPECT_EQ(1, stops);
+  EXPECT_EQ(10, t.mmperiod);
+  t.timer_delete(fast);
+  EXPECT_EQ(0, t.mmperiod);
 }
 
 TEST_F(TimerTableTest, DeadlinesOnTheGridOneCallPerPoll) {

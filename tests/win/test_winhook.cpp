@@ -69,6 +69,16 @@ TEST(Winhook, UnhandledGoesToTheDefault) {
   EXPECT_EQ(2u, calls.order.size());
 }
 
+// Message-only: it needs no display, so timers and sockets run also where
+// no window can be shown (tests/langwin/nodisplay_events.nyd).
+TEST(Winhook, TheWindowIsMessageOnly) {
+  Winhook w(instance());
+  HWND h = reinterpret_cast<HWND>(w.gethwnd());
+  ASSERT_NE(nullptr, h);
+  EXPECT_EQ(h, FindWindowExA(HWND_MESSAGE, nullptr, "WinhookClass", nullptr));
+  EXPECT_FALSE(IsWindowVisible(h));
+}
+
 TEST(Winhook, StopDestroysTheWindow) {
   Winutil u(instance());
   Winhook* w = u.getwinhook();

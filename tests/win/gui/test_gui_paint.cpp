@@ -62,9 +62,11 @@ INSTANTIATE_TEST_SUITE_P(Windows, GuiPaintTest,
                            return std::string(i.param.maker) + std::to_string(i.param.style);
                          });
 
-// Only a callback asks for a paint, and not one set from within the
-// window's own paint callback (that paint would ask for the next, forever).
-TEST_F(GuiTest, OnlyANewCallbackOutsideAPaintAsksForOne) {
+// Only a callback asks for a paint, and only of a window that no paint
+// callback has drawn yet: once drawn, a callback set from within a paint
+// callback (its own or another window's) or from outside asks for nothing,
+// or callbacks that set each other's would paint without end.
+TEST_F(GuiTest, OnlyANewCallbackOfAWindowNotYetDrawnAsksForOne) {
   OK(R"(
 var paints = 0;;
 fun again w = set paints = paints + 1; windowCbPaint w #again; 0;;
@@ -82,6 +84,11 @@ fun give w = windowCbPaint w #again;;
   settle();
   EXPECT_EQ(I(1), TABGET(ref("paints"), REF_VAL));
   EXPECT_FALSE(GetUpdateRect(h, nullptr, FALSE));
+  call("none", {win});
+  call("give", {win});
+  EXPECT_FALSE(GetUpdateRect(h, nullptr, FALSE));
+  settle();
+  EXPECT_EQ(I(1), TABGET(ref("paints"), REF_VAL));
 }
 
 }  // namespace
