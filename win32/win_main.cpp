@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 
 #include "extroots.h"
 #include "memory.h"
@@ -29,7 +30,7 @@ bool alive(Memory* m) {
 }
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR cmdline, int) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   host_reservelow();
   Winutil::libraries = nyd_extlibs;
   Memory* m = nullptr;
@@ -37,7 +38,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR cmdline, int) {
   // What the C library writes to standard output (a codec's error line)
   // ends its lines with "\n" as the terminal's text does.
   _setmode(_fileno(stdout), _O_BINARY);
-  if (!InitInstance(cmdline, reinterpret_cast<uintptr_t>(instance), &m)) return console ? -1 : 0;
+  // The command line in UTF-8, not the ANSI code page's.
+  std::string cmdline = commandTail(GetCommandLineW());
+  if (!InitInstance(cmdline.c_str(), reinterpret_cast<uintptr_t>(instance), &m)) return console ? -1 : 0;
   MSG msg;
   // In console mode the process ends, as on Unix, once nothing can call back.
   while (!(console && !alive(m))) {
