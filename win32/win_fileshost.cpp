@@ -12,7 +12,8 @@
 #include "files_host.h"
 #include "win_names.h"
 
-// No path leads to a FIFO here: the C library's open as it is.
+// No path leads to a FIFO here: the C library's open as it is, on the
+// system's name of the path.
 FILE* hostfiles_open(const char* real, const char* mode) {
   std::wstring path, wmode;
   if (!win_syspath(real, path) || !win_widen(mode, wmode)) return nullptr;
