@@ -68,6 +68,10 @@ std::string realunder(const std::string& folder, const std::string& rest) {
   return join(folder, rest.substr(from));
 }
 
+// A real path as the caller's new string, or null when the system cannot
+// take it as a name (on Windows, bytes that are not UTF-8).
+char* systemname(const std::string& real) { return hostfiles_nameok(real.c_str()) ? newstring(real) : nullptr; }
+
 // A real path that needs neither the root nor the home directory.
 bool isabsolute(const char* real) { return hostfiles_isabsolute(real) != 0; }
 
@@ -214,7 +218,7 @@ int FileSystem::checkfilename(const char* path) {
 
 char* FileSystem::getrealpath(const char* path, int mode) const {
   if (!path) return nullptr;
-  if (!mounts) return newstring(path);
+  if (!mounts) return systemname(path);
   std::string full;
   if (!fullpath(path, full)) return nullptr;
   if (mode != 2 && checkfilename(full.c_str()) != mode) return nullptr;
@@ -224,7 +228,7 @@ char* FileSystem::getrealpath(const char* path, int mode) const {
   for (const Mount* m = mounts; m; m = m->next) {
     if (!covers(full, m->logic)) continue;
     std::string rest = full.substr(m->logic.size());
-    return climbs(rest) ? nullptr : newstring(realunder(m->real, rest));
+    return climbs(rest) ? nullptr : systemname(realunder(m->real, rest));
   }
   return nullptr;
 }

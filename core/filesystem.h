@@ -63,7 +63,9 @@ class FileSystem {
   // A prefix covers the path that equals it or goes on with a separator
   // after it; the newest covering mount gives its real folder, joined to the
   // rest with a separator when neither has one, or null when the rest climbs
-  // above the folder. Without mounts, a copy of the path.
+  // above the folder. Without mounts, a copy of the path. Either way null
+  // for a real path that the system cannot take as a name (on Windows,
+  // bytes that are not UTF-8: hostfiles_nameok).
   char* getrealpath(const char* path, int mode) const;
 
   // The logic path of a real path (mount real folders compared without

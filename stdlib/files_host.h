@@ -30,6 +30,11 @@ int hostfiles_gettime(const char* real, int64_t* seconds);
 // Sets the access and modification times; 0 or -1.
 int hostfiles_settime(const char* real, uint32_t seconds);
 
+// Whether the system can take the real path as a name: 0 on Windows for
+// bytes that are not UTF-8 (its names are UTF-16), always 1 on Unix (its
+// names are bytes). A path it cannot take does not resolve.
+int hostfiles_nameok(const char* real);
+
 // Whether a real path is taken as given (not put under the root).
 int hostfiles_isabsolute(const char* real);
 // Whether the system separates path components with this byte.

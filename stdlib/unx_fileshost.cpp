@@ -62,6 +62,9 @@ int hostfiles_unlink(const char* real) { return unlink(real) == 0 ? 0 : -1; }
 
 int hostfiles_rmdir(const char* real) { return rmdir(real) == 0 ? 0 : -1; }
 
+// Names are bytes: any byte but zero and '/' goes in a name.
+int hostfiles_nameok(const char*) { return 1; }
+
 int hostfiles_isabsolute(const char* real) { return real[0] == '/'; }
 
 int hostfiles_isseparator(char c) { return c == '/'; }

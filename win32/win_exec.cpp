@@ -13,6 +13,7 @@
 #include "stdlib_native.h"
 #include "terminal.h"
 #include "util.h"
+#include "win_names.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ Exec* startchild(const char* command) {
   }
   SetHandleInformation(inwrite, HANDLE_FLAG_INHERIT, 0);
 
-  STARTUPINFOA si;
+  STARTUPINFOW si;
   memset(&si, 0, sizeof si);
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
@@ -94,8 +95,12 @@ Exec* startchild(const char* command) {
   si.hStdError = outwrite;
   PROCESS_INFORMATION pi;
   memset(&pi, 0, sizeof pi);
-  std::string line(command);  // CreateProcessA may write into it
-  BOOL started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  // The command line in UTF-16 (names of programs and files included),
+  // in a buffer of our own: CreateProcessW may write into it. Bytes that
+  // are not UTF-8 start nothing.
+  std::wstring line;
+  BOOL started = win_widen(command, strlen(command), line) &&
+                 CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
   // The child holds its own ends now: ours would keep the pipes open after it.
   CloseHandle(outwrite);
   CloseHandle(inread);
@@ -204,7 +209,10 @@ int rsOpen(void* context) {
   uint32_t name = m->get(6);
   if (name == NIL || natzerobyte(m, "rsOpen", name)) return natresult(m, 7, NIL);
   const char* path = STRSTART(VALTOPNT(name));
-  HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  std::wstring wpath;
+  HANDLE h = win_widen(path, strlen(path), wpath) ? CreateFileW(wpath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                                                OPEN_EXISTING, 0, nullptr)
+                                                  : INVALID_HANDLE_VALUE;
   if (h == INVALID_HANDLE_VALUE) {
     m->term->printf(4, "Cannot open rs %s\n", path);
     return natresult(m, 7, NIL);

@@ -1,24 +1,39 @@
 // The file system's host calls on Windows (the twin of
-// stdlib/unx_fileshost.cpp): listings by a "*.*" search, last-write times,
-// drive-letter paths, no "~/".
+// stdlib/unx_fileshost.cpp): listings by a search, last-write times,
+// drive-letter paths, no "~/". Real paths are UTF-8 and reach the system
+// in UTF-16, in the extended-length form (win_names.h): any length the
+// system takes, the same reading of a path by every call.
 #include <windows.h>
 
+#include <cstring>
 #include <ctime>
 #include <string>
 
 #include "files_host.h"
+#include "win_names.h"
 
-// No path leads to a FIFO here: the C library's open as it is.
-FILE* hostfiles_open(const char* real, const char* mode) { return fopen(real, mode); }
+// No path leads to a FIFO here: the C library's open as it is, on the
+// system's name of the path.
+FILE* hostfiles_open(const char* real, const char* mode) {
+  std::wstring path, wmode;
+  if (!win_syspath(real, path) || !win_widen(mode, wmode)) return nullptr;
+  return _wfopen(path.c_str(), wmode.c_str());
+}
 
+// A name that no UTF-8 string can hold (an unpaired surrogate) is left
+// out: no path of the program could reach it.
 int hostfiles_list(const char* realdir, HOSTDIRENTRY each, void* user) {
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((std::string(realdir) + "*.*").c_str(), &fd);
+  std::wstring pattern;
+  if (!win_syspath((std::string(realdir) + "*").c_str(), pattern)) return 0;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW(pattern.c_str(), &fd);
   if (h == INVALID_HANDLE_VALUE) return 0;
   int k = 0;
+  std::string name;
   do {
-    if ((k = each(user, fd.cFileName, (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0))) break;
-  } while (FindNextFileA(h, &fd));
+    if (!win_narrow(fd.cFileName, wcslen(fd.cFileName), name)) continue;
+    if ((k = each(user, name.c_str(), (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0))) break;
+  } while (FindNextFileW(h, &fd));
   FindClose(h);
   return k;
 }
@@ -26,12 +41,13 @@ int hostfiles_list(const char* realdir, HOSTDIRENTRY each, void* user) {
 // 100 ns intervals from 1601 to 1970.
 static const int64_t EPOCH_1970 = 116444736000000000LL;
 
+// The attributes of the path itself: a search would read '?' and '*' in the
+// name as wildcards.
 int hostfiles_gettime(const char* real, int64_t* seconds) {
-  WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA(real, &fd);
-  if (h == INVALID_HANDLE_VALUE) return -1;
-  FindClose(h);
-  int64_t t = (static_cast<int64_t>(fd.ftLastWriteTime.dwHighDateTime) << 32) | fd.ftLastWriteTime.dwLowDateTime;
+  std::wstring path;
+  WIN32_FILE_ATTRIBUTE_DATA fa;
+  if (!win_syspath(real, path) || !GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &fa)) return -1;
+  int64_t t = (static_cast<int64_t>(fa.ftLastWriteTime.dwHighDateTime) << 32) | fa.ftLastWriteTime.dwLowDateTime;
   *seconds = (t - EPOCH_1970) / 10000000;
   return 0;
 }
@@ -50,7 +66,9 @@ int hostfiles_settime(const char* real, uint32_t seconds) {
   st.wSecond = static_cast<WORD>(tm.tm_sec);
   FILETIME ft;
   if (!SystemTimeToFileTime(&st, &ft)) return -1;
-  HANDLE h = CreateFileA(real, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  std::wstring path;
+  if (!win_syspath(real, path)) return -1;
+  HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return -1;
   BOOL ok = SetFileTime(h, nullptr, nullptr, &ft);
   CloseHandle(h);
@@ -77,10 +95,29 @@ int hostfiles_namestep(const char* name, size_t n) {
 
 const char* hostfiles_home() { return nullptr; }
 
-int hostfiles_mkdir(const char* real) { return CreateDirectoryA(real, nullptr) ? 0 : -1; }
+// Names are UTF-16 here: bytes that are not UTF-8 name nothing.
+int hostfiles_nameok(const char* real) {
+  std::wstring w;
+  return win_widen(real, strlen(real), w) ? 1 : 0;
+}
 
-int hostfiles_copy(const char* realsrc, const char* realdst) { return CopyFileA(realsrc, realdst, FALSE) ? 0 : -1; }
+int hostfiles_mkdir(const char* real) {
+  std::wstring path;
+  return win_syspath(real, path) && CreateDirectoryW(path.c_str(), nullptr) ? 0 : -1;
+}
 
-int hostfiles_unlink(const char* real) { return DeleteFileA(real) ? 0 : -1; }
+int hostfiles_copy(const char* realsrc, const char* realdst) {
+  std::wstring src, dst;
+  return win_syspath(realsrc, src) && win_syspath(realdst, dst) && CopyFileW(src.c_str(), dst.c_str(), FALSE) ? 0
+                                                                                                            : -1;
+}
 
-int hostfiles_rmdir(const char* real) { return RemoveDirectoryA(real) ? 0 : -1; }
+int hostfiles_unlink(const char* real) {
+  std::wstring path;
+  return win_syspath(real, path) && DeleteFileW(path.c_str()) ? 0 : -1;
+}
+
+int hostfiles_rmdir(const char* real) {
+  std::wstring path;
+  return win_syspath(real, path) && RemoveDirectoryW(path.c_str()) ? 0 : -1;
+}

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "unx_host.h"
+#include "win_names.h"
 
 // Reserve-only: the guard tail is never committed, so a poison word that
 // points there faults when followed.
@@ -69,10 +71,15 @@ void host_privatefile(FILE* f) {
 uint32_t host_timems() { return GetTickCount(); }
 
 // Six keys under HKEY_CLASSES_ROOT, each value the key's default string.
+// Names and values are UTF-8 here (the extension, the executable's path)
+// and UTF-16 in the registry; the bounds count UTF-8 bytes.
 int host_regsuffix(const char* e) {
-  char exe[1024];
-  DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
-  if (n == 0 || n >= sizeof exe) return -1;
+  wchar_t wexe[1024];
+  DWORD n = GetModuleFileNameW(nullptr, wexe, 1024);
+  if (n == 0 || n >= 1024) return -1;
+  std::string exe;
+  std::wstring wide;
+  if (!win_narrow(wexe, n, exe) || exe.size() >= 1024 || !win_widen(e, strlen(e), wide)) return -1;
   char key[512], value[512];
   struct Step {
     const char* key;
@@ -89,16 +96,21 @@ int host_regsuffix(const char* e) {
   // Refuse before writing anything when a name or a value would not fit.
   for (const Step& s : steps) {
     if (snprintf(key, sizeof key, s.key, e) >= static_cast<int>(sizeof key)) return -1;
-    if (s.value && snprintf(value, sizeof value, s.value, s.valuekind ? exe : e) >= static_cast<int>(sizeof value))
+    if (s.value &&
+        snprintf(value, sizeof value, s.value, s.valuekind ? exe.c_str() : e) >= static_cast<int>(sizeof value))
       return -1;
   }
+  std::wstring wkey, wvalue;
   for (const Step& s : steps) {
     snprintf(key, sizeof key, s.key, e);
     HKEY h;
-    if (RegCreateKeyA(HKEY_CLASSES_ROOT, key, &h) == ERROR_SUCCESS) RegCloseKey(h);
+    win_widen(key, strlen(key), wkey);
+    if (RegCreateKeyW(HKEY_CLASSES_ROOT, wkey.c_str(), &h) == ERROR_SUCCESS) RegCloseKey(h);
     if (!s.value) continue;
-    snprintf(value, sizeof value, s.value, s.valuekind ? exe : e);
-    RegSetValueA(HKEY_CLASSES_ROOT, key, REG_SZ, value, static_cast<DWORD>(strlen(value)));
+    snprintf(value, sizeof value, s.value, s.valuekind ? exe.c_str() : e);
+    win_widen(value, strlen(value), wvalue);
+    RegSetValueW(HKEY_CLASSES_ROOT, wkey.c_str(), REG_SZ, wvalue.c_str(),
+                 static_cast<DWORD>(wvalue.size() * sizeof(wchar_t)));
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 
 #include "extroots.h"
 #include "memory.h"
@@ -29,16 +30,18 @@ bool alive(Memory* m) {
 }
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR cmdline, int) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   host_reservelow();
   Winutil::libraries = nyd_extlibs;
   Memory* m = nullptr;
   // What the C library writes to standard output (a codec's error line)
   // ends its lines with "\n" as the terminal's text does.
   _setmode(_fileno(stdout), _O_BINARY);
+  // The command line in UTF-8, not the ANSI code page's.
+  std::string cmdline = commandTail(GetCommandLineW());
   // Console mode is known once the terminal is made: a terminal without a
   // window (no display) writes to the standard handles instead.
-  bool ok = InitInstance(cmdline, reinterpret_cast<uintptr_t>(instance), &m);
+  bool ok = InitInstance(cmdline.c_str(), reinterpret_cast<uintptr_t>(instance), &m);
   bool console = win_consolemode();
   if (!ok) return console ? -1 : 0;
   MSG msg;

@@ -4,10 +4,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 #include "filesystem.h"
 #include "memory.h"
+#include "win_names.h"
 
 namespace {
 void slashes(std::string& s, char from, char to) {
@@ -15,17 +17,43 @@ void slashes(std::string& s, char from, char to) {
     if (c == from) c = to;
 }
 
+bool startswith(const std::wstring& s, const wchar_t* prefix) { return s.compare(0, wcslen(prefix), prefix) == 0; }
+
 // Calls get with growing buffers until the answer fits: a path is never
 // used cut. Room is kept for a '/' the caller adds.
 template <typename GET>
-std::string askpath(GET get) {
-  std::vector<char> buf(MAX_PATH + 1);
+std::wstring askpath(GET get) {
+  std::vector<wchar_t> buf(MAX_PATH + 1);
   for (;;) {
     DWORD n = get(buf.data(), static_cast<DWORD>(buf.size()));
-    if (n == 0) return std::string();
-    if (n + 1 < buf.size()) return std::string(buf.data(), n);
+    if (n == 0) return std::wstring();
+    if (n + 1 < buf.size()) return std::wstring(buf.data(), n);
     buf.resize(buf.size() * 2);
   }
+}
+
+std::wstring longpathname(const std::wstring& path) {
+  return askpath([&path](wchar_t* b, DWORD n) { return GetLongPathNameW(path.c_str(), b, n); });
+}
+
+// The long form of the path of an existing file or folder (UTF-8, '\'
+// separators); "" when it names nothing. A path past the plain names'
+// bound of MAX_PATH is asked in the extended form, which the answer then
+// loses again.
+std::string longform(const std::string& path) {
+  std::wstring w, found;
+  if (!win_widen(path, w)) return std::string();
+  found = longpathname(w);
+  std::wstring ext;
+  if (found.empty() && w.size() >= MAX_PATH && win_syspath(path.c_str(), ext)) {
+    found = longpathname(ext);
+    if (startswith(found, L"\\\\?\\UNC\\"))
+      found = L"\\\\" + found.substr(8);
+    else if (startswith(found, L"\\\\?\\"))
+      found = found.substr(4);
+  }
+  std::string out;
+  return win_narrow(found, out) ? out : std::string();
 }
 
 struct CmdLine {
@@ -43,23 +71,41 @@ int pushcmdline(Memory* m, void* user) {
 }  // namespace
 
 std::string currentDir() {
-  std::string dir = askpath([](char* b, DWORD n) { return GetCurrentDirectoryA(n, b); });
+  std::wstring w = askpath([](wchar_t* b, DWORD n) { return GetCurrentDirectoryW(n, b); });
+  std::string dir = win_narrow_lossy(w.data(), w.size());
   slashes(dir, '\\', '/');
   if (dir.empty() || dir.back() != '/') dir += '/';
   return dir;
 }
 
 std::string restoreDir() {
-  // GetModuleFileNameA answers the buffer's size when the path was cut.
-  std::string exe = askpath([](char* b, DWORD n) {
-    DWORD k = GetModuleFileNameA(nullptr, b, n);
+  // GetModuleFileNameW answers the buffer's size when the path was cut.
+  std::wstring w = askpath([](wchar_t* b, DWORD n) {
+    DWORD k = GetModuleFileNameW(nullptr, b, n);
     return k >= n ? n : k;
   });
-  slashes(exe, '\\', '/');
-  size_t slash = exe.rfind('/');
-  std::string root = slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
-  if (!root.empty()) SetCurrentDirectoryA(root.substr(0, root.size() - 1).c_str());
+  size_t slash = w.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return std::string();
+  std::wstring dir = w.substr(0, slash);
+  // A folder past MAX_PATH is made current in the extended form.
+  std::wstring ext;
+  if (!SetCurrentDirectoryW(dir.c_str()) && win_syspath(win_narrow_lossy(dir.data(), dir.size()).c_str(), ext))
+    SetCurrentDirectoryW(ext.c_str());
+  std::string root = win_narrow_lossy(w.data(), slash + 1);
+  slashes(root, '\\', '/');
   return root;
+}
+
+// As the C runtime cuts the program's name for WinMain: up to the first
+// blank or control character outside double quotes, then the blanks after it.
+std::string commandTail(const wchar_t* line) {
+  if (!line) return std::string();
+  const wchar_t* p = line;
+  bool quoted = false;
+  for (; *p > L' ' || (*p && quoted); p++)
+    if (*p == L'"') quoted = !quoted;
+  while (*p && *p <= L' ') p++;
+  return win_narrow_lossy(p, wcslen(p));
 }
 
 int storefilearg(Memory* m, const char* word, int length, const std::string& startdir) {
@@ -67,7 +113,7 @@ int storefilearg(Memory* m, const char* word, int length, const std::string& sta
   bool absolute = (length > 0 && (word[0] == '\\' || word[0] == '/')) || (length > 1 && word[1] == ':');
   std::string path = absolute ? typed : startdir + typed;
   slashes(path, '/', '\\');
-  std::string found = askpath([&path](char* b, DWORD n) { return GetLongPathNameA(path.c_str(), b, n); });
+  std::string found = longform(path);
   if (found.empty()) return m->pushbinary(typed.data(), static_cast<int>(typed.size()));
   slashes(found, '\\', '/');
   return m->pushbinary(found.data(), static_cast<int>(found.size()));

@@ -12,6 +12,11 @@ replaces each name of an existing file by its full path, wherever it
 stands, and leaves out.json as typed, so that it is written beside
 nydwin.exe, its root; getcurrentdir is "" there.
 
+It runs twice: with ASCII names, then with folders and files whose names
+are UTF-8 (accented Latin, CJK, emoji), which the VM must give and take as
+UTF-8 on every build: nydwin's root, start folder and arguments come from
+the system's UTF-16.
+
   startdir_args_test.py [--wine PREFIX] EXE
 """
 import os
@@ -34,7 +39,60 @@ fun main args =
 
 def run(command, cwd, env, args):
     p = subprocess.run(command + args, cwd=cwd, env=env, capture_output=True, timeout=180)
-    return p.returncode, p.stdout.decode("latin-1").splitlines(), p.stderr.decode("latin-1")
+    return p.returncode, p.stdout.decode("utf-8", "replace").splitlines(), p.stderr.decode("utf-8", "replace")
+
+
+def one_round(command_of, prefix, exe, app_name, data_name, infile, outfile):
+    """The fails of one round, with these names of the root, the start
+    folder, the file read and the file written."""
+    top = os.path.realpath(tempfile.mkdtemp(prefix="nydstartdir-"))
+    app, data = os.path.join(top, app_name), os.path.join(top, data_name)
+    fails = []
+    try:
+        os.mkdir(app)
+        os.mkdir(data)
+        with open(os.path.join(app, "boot.nyd"), "w", encoding="utf-8") as f:
+            f.write(PROGRAM.replace("in.json", infile))
+        for folder, text in [(app, "root"), (data, "start")]:
+            with open(os.path.join(folder, infile), "w") as f:
+                f.write(text)
+        env = dict(os.environ, NYD_HOME=app)
+        env.pop("NYD_TRACE", None)
+        if prefix:
+            os.link(exe, os.path.join(app, os.path.basename(exe)))
+            # wine reads the arguments in the locale's encoding.
+            env.update(NYD_CONSOLE="1", NYD_HIGHADDR="1", LC_ALL="C.UTF-8")
+            full = "Z:" + data + "/" + infile
+            # Every name of an existing file becomes its full path; out.json
+            # does not exist and stays; getcurrentdir is "".
+            cases = [(["-pretty", infile, outfile],
+                      ["-pretty::%s::%s::nil" % (full, outfile), "start", "nil", "root", ""]),
+                     ([infile, "-pretty", infile],
+                      ["%s::-pretty::%s::nil" % (full, full), "nil", "start", "root", ""])]
+        else:
+            # After an option a name stays as typed and opens from the root;
+            # a first one is joined to the start.
+            cases = [(["-pretty", infile, outfile],
+                      ["-pretty::%s::%s::nil" % (infile, outfile), "root", "nil", "start", data + "/"]),
+                     ([infile, "-pretty", infile],
+                      ["%s/%s::-pretty::%s::nil" % (data, infile, infile), "nil", "root", "start", data + "/"])]
+        for argv, want in cases:
+            status, out, err = run(command_of(app), data, env, argv)
+            if status != 0 or out != want:
+                fails.append("%s: status %d, output %r, expected %r\n--- standard error\n%s"
+                             % (" ".join(argv), status, out, want, err[-3000:]))
+        # out.json went to the root, and nothing to the start.
+        if sorted(os.listdir(data)) != [infile]:
+            fails.append("the start folder holds %r" % sorted(os.listdir(data)))
+        try:
+            written = open(os.path.join(app, outfile)).read()
+        except OSError:
+            written = None
+        if written != "{}":
+            fails.append("%s in the root holds %r (the root holds %r)" % (outfile, written, sorted(os.listdir(app))))
+    finally:
+        shutil.rmtree(top, ignore_errors=True)
+    return fails
 
 
 def main():
@@ -43,56 +101,16 @@ def main():
     if args[0] == "--wine":
         prefix, args = os.path.abspath(args[1]), args[2:]
     exe = os.path.abspath(args[0])
-    top = os.path.realpath(tempfile.mkdtemp(prefix="nydstartdir-"))
-    app, data = os.path.join(top, "app"), os.path.join(top, "data")
-    fails = []
-    try:
-        os.mkdir(app)
-        os.mkdir(data)
-        with open(os.path.join(app, "boot.nyd"), "w") as f:
-            f.write(PROGRAM)
-        for folder, text in [(app, "root"), (data, "start")]:
-            with open(os.path.join(folder, "in.json"), "w") as f:
-                f.write(text)
-        env = dict(os.environ, NYD_HOME=app)
-        env.pop("NYD_TRACE", None)
-        if prefix:
-            os.link(exe, os.path.join(app, os.path.basename(exe)))
-            env.update(NYD_CONSOLE="1", NYD_HIGHADDR="1")
-            here = os.path.dirname(os.path.abspath(__file__))
-            command = [os.path.join(here, "..", "..", "scripts", "wine-run.sh"), prefix,
-                       os.path.join(app, os.path.basename(exe))]
-            full = "Z:" + data + "/in.json"
-            # Every name of an existing file becomes its full path; out.json
-            # does not exist and stays; getcurrentdir is "".
-            cases = [(["-pretty", "in.json", "out.json"],
-                      ["-pretty::%s::out.json::nil" % full, "start", "nil", "root", ""]),
-                     (["in.json", "-pretty", "in.json"],
-                      ["%s::-pretty::%s::nil" % (full, full), "nil", "start", "root", ""])]
-        else:
-            command = [exe]
-            # After an option a name stays as typed and opens from the root;
-            # a first one is joined to the start.
-            cases = [(["-pretty", "in.json", "out.json"],
-                      ["-pretty::in.json::out.json::nil", "root", "nil", "start", data + "/"]),
-                     (["in.json", "-pretty", "in.json"],
-                      ["%s/in.json::-pretty::in.json::nil" % data, "nil", "root", "start", data + "/"])]
-        for argv, want in cases:
-            status, out, err = run(command, data, env, argv)
-            if status != 0 or out != want:
-                fails.append("%s: status %d, output %r, expected %r\n--- standard error\n%s"
-                             % (" ".join(argv), status, out, want, err[-3000:]))
-        # out.json went to the root, and nothing to the start.
-        if sorted(os.listdir(data)) != ["in.json"]:
-            fails.append("the start folder holds %r" % sorted(os.listdir(data)))
-        try:
-            written = open(os.path.join(app, "out.json")).read()
-        except OSError:
-            written = None
-        if written != "{}":
-            fails.append("out.json in the root holds %r" % written)
-    finally:
-        shutil.rmtree(top, ignore_errors=True)
+    if prefix:
+        here = os.path.dirname(os.path.abspath(__file__))
+        def command_of(app):
+            return [os.path.join(here, "..", "..", "scripts", "wine-run.sh"), prefix,
+                    os.path.join(app, os.path.basename(exe))]
+    else:
+        def command_of(app):
+            return [exe]
+    fails = one_round(command_of, prefix, exe, "app", "data", "in.json", "out.json")
+    fails += one_round(command_of, prefix, exe, "app é 日本 😀", "data ü 名", "in ñ 語 🎉.json", "out 出 ö.json")
     for f in fails:
         print("FAIL:", f)
     if not fails:

@@ -458,8 +458,10 @@ TEST(FileSystemWriteDir, CreatesMissingParents) {
   EXPECT_EQ(FileSystem::checkwritedir((tmp.path + "p/" + toolong + "/f").c_str()), -1);
   EXPECT_TRUE(sfs::is_directory(tmp.path + "p"));
   // Many separators: walked in a loop, not a deep recursion. The deepest
-  // name is too long for the host, but the walk still makes "q".
-  EXPECT_EQ(FileSystem::checkwritedir((tmp.path + "q" + std::string(20000, '/') + "f").c_str()), -1);
+  // name is too long for the host (Unix refuses the whole path, Windows
+  // reads the separators as one and refuses the last name), but the walk
+  // still makes "q".
+  EXPECT_EQ(FileSystem::checkwritedir((tmp.path + "q" + std::string(20000, '/') + toolong + "/f").c_str()), -1);
   EXPECT_TRUE(sfs::is_directory(tmp.path + "q"));
 }
 

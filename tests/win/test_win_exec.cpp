@@ -14,6 +14,7 @@
 #include "native_fixture.h"
 #include "sock_host.h"
 #include "win_exec.h"
+#include "win_names.h"
 
 namespace {
 
@@ -133,6 +134,44 @@ TEST(RsWritten, TimeOutStillCountsItsBytes) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.next, rsWritten(c.ok, c.error, c.start, c.count)) << c.ok << " " << c.error << " " << c.count;
+}
+
+// The command line reaches the child in UTF-8: a program and a file named
+// in CJK, accented Latin and emoji (made under their UTF-16 names), and
+// bytes that are not UTF-8 start nothing.
+TEST_F(WinExec, CommandLineInUtf8) {
+  FilesTempDir tmp;
+  ASSERT_TRUE(tmp.ok());
+  std::wstring wtmp, wprog, wfile;
+  ASSERT_TRUE(win_widen(tmp.path, wtmp));
+  std::string prog = "\xe5\xad\x90 \xc3\xa9\xf0\x9f\x98\x80.exe";
+  std::string file = "\xe6\x97\xa5\xe6\x9c\xac \xc3\xa9 \xf0\x9f\x8e\x89.txt";
+  ASSERT_TRUE(win_widen(prog, wprog));
+  ASSERT_TRUE(win_widen(file, wfile));
+  std::wstring wchild;
+  ASSERT_TRUE(win_widen(childpath(), wchild));
+  ASSERT_TRUE(CopyFileW(wchild.c_str(), (wtmp + wprog).c_str(), TRUE));
+  HANDLE h = CreateFileW((wtmp + wfile).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  DWORD put;
+  WriteFile(h, "hello", 5, &put, nullptr);
+  CloseHandle(h);
+
+  uint32_t e = callnative("execStart", {string("\"" + tmp.path + prog + "\"")});
+  ASSERT_NE(NIL, e);
+  EXPECT_EQ(2, send(e, string("hi"), 0));
+  send(e, NIL, 0);
+  EXPECT_EQ("hierr\nbye\n", readall(e));
+  m->drop(1);
+
+  e = callnative("execStart", {string("cmd /c type \"" + tmp.path + file + "\"")});
+  ASSERT_NE(NIL, e);
+  send(e, NIL, 0);
+  EXPECT_EQ("hello", readall(e));
+  m->drop(1);
+
+  EXPECT_EQ(NIL, callnative("execStart", {string("\"" + tmp.path + "\xe5\xad\x90 \xe9\xf0\x9f\x98\x80.exe\"")}));
+  m->drop(1);
 }
 
 // Holds a file with no sharing: only when no other handle is open on it.

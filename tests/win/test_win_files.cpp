@@ -1,11 +1,18 @@
-// The copy native on Windows, answered as a deletion is. (Listings and
-// time stamps are tested with the other file natives in tests/unit.)
+// The copy native on Windows, answered as a deletion is; names between
+// UTF-8 and the system's UTF-16, and paths in the extended-length form.
+// (Listings and time stamps are tested with the other file natives in
+// tests/unit; the names and lengths of every Files native in
+// tests/lang/file_names.nyd.)
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
+#include "files_host.h"
 #include "hostio_fixture.h"
+#include "win_names.h"
 
 class WinFiles : public HostIoTest {
  protected:
@@ -47,4 +54,147 @@ TEST_F(WinFiles, NoSpellingOfTheParentLeavesAMount) {
   EXPECT_EQ("secret", dir.read("secret.txt"));
   EXPECT_EQ("in", text(call("load", {S("/g/a\\..\\in.txt")})));
   EXPECT_EQ("in", text(call("load", {S("/g\\in.txt")})));
+}
+
+namespace {
+// A code point in UTF-8, as every encoder writes it.
+std::string utf8(unsigned c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | (c >> 6));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (c >> 18));
+    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+std::wstring W(std::initializer_list<unsigned> units) {
+  std::wstring w;
+  for (unsigned u : units) w += static_cast<wchar_t>(u);
+  return w;
+}
+}  // namespace
+
+// Every code point but the surrogates goes to UTF-16 and back unchanged;
+// the edges of each length and of the surrogates, one by one.
+TEST(WinNames, EveryCodePointGoesThereAndBack) {
+  std::wstring w;
+  std::string back;
+  for (unsigned c = 0; c <= 0x10FFFF; c++) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    std::string s = "a" + utf8(c) + "z";
+    ASSERT_TRUE(win_widen(s, w)) << std::hex << c;
+    ASSERT_EQ(c < 0x10000 ? 3u : 4u, w.size()) << std::hex << c;
+    ASSERT_TRUE(win_narrow(w, back)) << std::hex << c;
+    ASSERT_EQ(s, back) << std::hex << c;
+  }
+  struct Case {
+    const char* utf8;
+    std::wstring utf16;
+  } cases[] = {
+      {"", L""},
+      {"plain.txt", L"plain.txt"},
+      {"caf\xc3\xa9", W({'c', 'a', 'f', 0xE9})},
+      {"\xe6\x97\xa5\xe6\x9c\xac", W({0x65E5, 0x672C})},
+      {"\xf0\x9f\x98\x80", W({0xD83D, 0xDE00})},
+      {"\xed\x9f\xbf\xee\x80\x80", W({0xD7FF, 0xE000})},
+      {"\xf4\x8f\xbf\xbf", W({0xDBFF, 0xDFFF})},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(win_widen(c.utf8, w)) << c.utf8;
+    EXPECT_EQ(c.utf16, w) << c.utf8;
+  }
+}
+
+TEST(WinNames, BytesThatAreNotUtf8AreRefused) {
+  std::wstring w;
+  for (const char* bad : {"\xff", "\x80", "a\xbf", "a\xc3", "\xe6\x97", "\xe6\x97x", "\xc3(", "\xc0\xaf", "\xc1\xbf",
+                          "\xe0\x9f\xbf", "\xf0\x8f\xbf\xbf", "\xed\xa0\x80", "\xed\xbf\xbf", "\xf4\x90\x80\x80",
+                          "\xf5\x80\x80\x80", "\xf8\x88\x80\x80\x80", "\xfe", "caf\xe9"})
+    EXPECT_FALSE(win_widen(bad, w)) << bad;
+  // An unpaired surrogate has no UTF-8: refused, or U+FFFD where text is
+  // wanted whatever it holds.
+  std::string s;
+  for (const std::wstring& lone : {W({'a', 0xD800, 'b'}), W({0xDC00}), W({0xDC00, 0xD800}), W({'x', 0xDBFF})}) {
+    EXPECT_FALSE(win_narrow(lone, s));
+    std::string lossy = win_narrow_lossy(lone.data(), lone.size());
+    EXPECT_NE(std::string::npos, lossy.find("\xef\xbf\xbd")) << lossy;
+  }
+  EXPECT_EQ("a\xef\xbf\xbd" "b", win_narrow_lossy(W({'a', 0xD800, 'b'}).data(), 3));
+}
+
+// The system's full reading of a path, in the extended-length form.
+TEST(WinNames, SystemPathsAreFullAndExtended) {
+  std::vector<wchar_t> cwd(32768);
+  DWORD n = GetCurrentDirectoryW(32768, cwd.data());
+  ASSERT_GT(n, 2u);
+  std::wstring here(cwd.data(), n);
+  if (here.back() != L'\\') here += L'\\';
+  std::string a99(99, 'a');
+  std::wstring wa99(99, L'a');
+  std::string longpath = "C:";
+  std::wstring longwant = L"\\\\?\\C:";
+  for (int i = 0; i < 100; i++) longpath += "/" + a99, longwant += L"\\" + wa99;  // 10002 characters
+  struct Case {
+    std::string path;
+    std::wstring want;
+  } cases[] = {
+      {"a/b.txt", L"\\\\?\\" + here + L"a\\b.txt"},
+      {"C:/x/./y/../z", L"\\\\?\\C:\\x\\z"},
+      {"C:\\x\\y\\", L"\\\\?\\C:\\x\\y\\"},
+      {"C:/x/name. .", L"\\\\?\\C:\\x\\name"},
+      {"C:/\xe6\x97\xa5\xe6\x9c\xac/\xf0\x9f\x98\x80 \xc3\xa9.txt", L"\\\\?\\C:\\" + W({0x65E5, 0x672C, '\\', 0xD83D, 0xDE00, ' ', 0xE9}) + L".txt"},
+      {"\\\\server\\share\\f", L"\\\\?\\UNC\\server\\share\\f"},
+      {"\\\\?\\C:\\raw/./x", L"\\\\?\\C:\\raw/./x"},
+      {"\\\\.\\COM1", L"\\\\.\\COM1"},
+      {longpath, longwant},
+  };
+  std::wstring w;
+  for (const Case& c : cases) {
+    EXPECT_TRUE(win_syspath(c.path.c_str(), w)) << c.path;
+    EXPECT_EQ(c.want, w) << c.path;
+  }
+  for (const char* bad : {"", "C:/x/\xff", "C:/\xed\xa0\x80"}) EXPECT_FALSE(win_syspath(bad, w)) << bad;
+  EXPECT_FALSE(win_syspath(nullptr, w));
+  EXPECT_EQ(1, hostfiles_nameok("C:/\xe6\x97\xa5/x"));
+  EXPECT_EQ(0, hostfiles_nameok("C:/\xff/x"));
+}
+
+// Names that another program gave in UTF-16 list in UTF-8 and open under
+// it; a name that UTF-8 cannot hold (an unpaired surrogate) is left out
+// of the listing.
+TEST_F(WinFiles, ListingsGiveUtf8) {
+  std::wstring wroot;
+  ASSERT_TRUE(win_widen(root, wroot));
+  std::wstring cjk = W({0x65E5, 0x672C, '.', 't', 'x', 't'});
+  std::wstring lone = W({'l', 'o', 'n', 'e', 0xD800, '.', 't', 'x', 't'});
+  for (const std::wstring& name : {cjk, lone}) {
+    HANDLE h = CreateFileW((wroot + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      DWORD put;
+      WriteFile(h, "abc", 3, &put, nullptr);
+      CloseHandle(h);
+    } else {
+      ASSERT_NE(cjk, name);  // the system may refuse the unpaired surrogate itself
+    }
+  }
+  ASSERT_TRUE(CreateDirectoryW((wroot + W({0xE9, 't', 0xE9})).c_str(), nullptr));
+  uint32_t l = call("listoffiles", {S("/d/")});
+  ASSERT_NE(NIL, l);
+  EXPECT_EQ("/d/\xe6\x97\xa5\xe6\x9c\xac.txt", text(TABGET(VALTOPNT(l), 0)));
+  EXPECT_EQ(NIL, TABGET(VALTOPNT(l), 1));
+  uint32_t d = call("listofsubdir", {S("/d/")});
+  ASSERT_NE(NIL, d);
+  EXPECT_EQ("/d/\xc3\xa9t\xc3\xa9/", text(TABGET(VALTOPNT(d), 0)));
+  EXPECT_EQ("abc", text(call("load", {S("/d/\xe6\x97\xa5\xe6\x9c\xac.txt")})));
 }

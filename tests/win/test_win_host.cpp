@@ -32,6 +32,18 @@ TEST(WinRegsuffix, SixKeys) {
   EXPECT_EQ("\"" + std::string(exe) + "\" \"%1\"", keyvalue("file_nydtst\\shell\\open\\command"));
 }
 
+// The extension is UTF-8, its keys the same text in UTF-16; bytes that are
+// not UTF-8 write nothing.
+TEST(WinRegsuffix, Utf8Extension) {
+  ASSERT_EQ(0, host_regsuffix("\xe6\x97\xa5\xc3\xa9"));
+  wchar_t buf[256];
+  LONG size = sizeof buf;
+  ASSERT_EQ(ERROR_SUCCESS, RegQueryValueW(HKEY_CLASSES_ROOT, L".\x65E5\xE9", buf, &size));
+  EXPECT_EQ(std::wstring(L"file_\x65E5\xE9"), std::wstring(buf));
+  EXPECT_EQ(-1, host_regsuffix("\xe9t\xe9"));
+  EXPECT_EQ("<none>", keyvalue(".\xe9t\xe9"));
+}
+
 // An extension too long for the 512-byte names is refused before any write.
 TEST(WinRegsuffix, TooLongWritesNothing) {
   std::string e(600, 'q');

@@ -1,15 +1,17 @@
 // The Windows start-up: the command line cut into words, each made a long
-// full path when it names an existing file; the start and root
-// directories; a start-up that fails.
+// full path when it names an existing file, in UTF-8 at any length; the
+// start and root directories; a start-up that fails.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "files_tempdir.h"
 #include "heap_fixture.h"
+#include "win_names.h"
 #include "win_startup.h"
 #include "winutil.h"
 
@@ -27,6 +29,25 @@ std::string slashes(std::string s, char from, char to) {
   for (char& c : s)
     if (c == from) c = to;
   return s;
+}
+
+// Removes a folder (in the extended form) and everything in it.
+bool removetree(const std::wstring& folder) {
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      std::wstring name = fd.cFileName;
+      if (name == L"." || name == L"..") continue;
+      std::wstring path = folder + L"\\" + name;
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        removetree(path);
+      else
+        DeleteFileW(path.c_str());
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+  }
+  return RemoveDirectoryW(folder.c_str()) != 0;
 }
 
 std::string longform(const std::string& path) {
@@ -91,6 +112,83 @@ TEST_F(WinCmdLine, ShortNameGivesTheLongForm) {
   std::string s(shortname, n);
   ASSERT_EQ(std::string::npos, s.find(' ')) << s;
   EXPECT_EQ(std::vector<std::string>{dir + "long name of a file.text"}, cut(s.c_str()));
+}
+
+// Names in UTF-8 (a file another program made under its UTF-16 name), and
+// paths of every length from 250 to 1000 bytes, the lengths around the
+// old bound of 260 one by one, absolute and from the start directory.
+TEST_F(WinCmdLine, Utf8NamesAndLongPaths) {
+  std::wstring wdir;
+  ASSERT_TRUE(win_widen(slashes(dir, '/', '\\'), wdir));
+  std::string name = "\xe6\x97\xa5\xe6\x9c\xac \xc3\xa9 \xf0\x9f\x98\x80.txt";
+  std::wstring wname;
+  ASSERT_TRUE(win_widen(name, wname));
+  HANDLE h = CreateFileW((wdir + wname).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  CloseHandle(h);
+  EXPECT_EQ((std::vector<std::string>{dir + name, "\xc3\xa9-missing"}), cut(("\"" + name + "\" \xc3\xa9-missing").c_str()));
+  std::vector<int> lengths;
+  for (int n = 250; n <= 270; n++) lengths.push_back(n);
+  for (int n = 300; n <= 1000; n += 100) lengths.push_back(n);
+  for (int n : lengths) {
+    // Folders of 99 bytes, then a file, n bytes in all with dir's.
+    std::string rel = "w" + std::to_string(n) + "/";
+    while (dir.size() + rel.size() + 120 <= static_cast<size_t>(n)) rel += std::string(99, 'a') + "/";
+    std::wstring wrel;
+    ASSERT_TRUE(win_widen(slashes(rel, '/', '\\'), wrel));
+    std::wstring ext;
+    ASSERT_TRUE(win_syspath((dir + rel).c_str(), ext));
+    ASSERT_TRUE(std::filesystem::create_directories(ext)) << n;
+    std::string file = rel + std::string(n - dir.size() - rel.size(), 'f');
+    ASSERT_TRUE(win_syspath((dir + file).c_str(), ext));
+    h = CreateFileW(ext.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h) << n;
+    CloseHandle(h);
+    std::vector<std::string> want{dir + file, dir + file};
+    EXPECT_EQ(want, cut((file + " " + slashes(dir + file, '/', '\\')).c_str())) << n;
+    // Removed in the extended form: the plain paths are too long for it.
+    ASSERT_TRUE(win_syspath((dir + "w" + std::to_string(n)).c_str(), ext));
+    EXPECT_TRUE(removetree(ext)) << n;
+  }
+}
+
+// The command line after the program's name, in UTF-8, cut as the C
+// runtime cuts it for WinMain.
+TEST(WinStartup, CommandTail) {
+  struct Case {
+    std::wstring line;
+    std::string tail;
+  } cases[] = {
+      {L"nydwin.exe a.nyd  b", "a.nyd  b"},
+      {L"\"C:\\Program Files\\nyd\\nydwin.exe\"   \"my file.txt\" -x", "\"my file.txt\" -x"},
+      {L"C:\\\"Program Files\"\\nydwin.exe x", "x"},
+      {L"nydwin.exe\t x", "x"},
+      {L"nydwin.exe", ""},
+      {L"nydwin.exe   ", ""},
+      {L"", ""},
+      {L"nydwin.exe \x65E5\x672C \xE9.txt \xD83D\xDE00", "\xe6\x97\xa5\xe6\x9c\xac \xc3\xa9.txt \xf0\x9f\x98\x80"},
+      {L"nydwin.exe \xD800x", "\xef\xbf\xbdx"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.tail, commandTail(c.line.c_str()));
+  EXPECT_EQ("", commandTail(nullptr));
+}
+
+// A start directory named in UTF-8 (from UTF-16).
+TEST(WinStartDirs, CurrentInUtf8) {
+  FilesTempDir tmp;
+  ASSERT_TRUE(tmp.ok());
+  std::wstring wtmp, wsub;
+  ASSERT_TRUE(win_widen(slashes(tmp.path, '/', '\\'), wtmp));
+  std::string sub = "\xe6\x97\xa5\xe6\x9c\xac \xc3\xa9 \xf0\x9f\x98\x80";
+  ASSERT_TRUE(win_widen(sub, wsub));
+  ASSERT_TRUE(CreateDirectoryW((wtmp + wsub).c_str(), nullptr));
+  wchar_t saved[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, saved);
+  ASSERT_TRUE(SetCurrentDirectoryW((wtmp + wsub).c_str()));
+  std::string cur = currentDir();
+  SetCurrentDirectoryW(saved);
+  EXPECT_EQ(sub + "/", cur.substr(cur.size() - sub.size() - 1));
+  EXPECT_EQ(std::string::npos, cur.find('\\'));
 }
 
 TEST(WinStartDirs, CurrentAndRoot) {
