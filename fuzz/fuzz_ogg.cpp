@@ -4,8 +4,9 @@
 // is kept once the decoder is gone (the fuzz runs detect leaks).
 //
 // The first input byte chooses the frames of the first reads (1 to 4081,
-// in steps of 16); the rest is the stream. Seeds: fuzz/corpus/ogg and the
-// chains that fuzz/seeds/ogg.sh makes.
+// in steps of 16) and, when odd, a decoder that keeps no frame from the
+// count (it decodes every link again); the rest is the stream. Seeds:
+// fuzz/corpus/ogg and the chains that fuzz/seeds/ogg.sh makes.
 #include <cstdint>
 #include <cstdlib>
 
@@ -18,7 +19,7 @@ static void check(bool ok) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (size < 1 || size > 262144) return 0;
   int64_t frames = bytes[0] * 16 + 1;
-  Oggsrc s(reinterpret_cast<const char*>(bytes + 1), static_cast<int>(size - 1));
+  Oggsrc s(reinterpret_cast<const char*>(bytes + 1), static_cast<int>(size - 1), bytes[0] & 1 ? 0 : OGG_PCM_KEEP);
   if (!s.opened()) {
     check(s.channels == -1 && s.rate == -1 && s.total == -1);
     return 0;

@@ -23,7 +23,7 @@ static size_t oggread(void* dst, size_t size, size_t count, void* src) {
 
 static int oggclose(void*) { return 0; }
 
-Oggsrc::Oggsrc(const char* bytes, int n) {
+Oggsrc::Oggsrc(const char* bytes, int n, int keep) : keeping(keep) {
   int scanned = n > 0 ? oggscan(bytes, n, &links) : 0;
   length = scanned ? links[scanned - 1].end : 0;
   data = static_cast<char*>(malloc(length > 0 ? static_cast<size_t>(length) : 1));
@@ -66,10 +66,11 @@ bool Oggsrc::open(const char* bytes, const Ogglink& l) {
   return ov_open_callbacks(this, vf, nullptr, 0, cb) >= 0;
 }
 
-// The frames that the open link gives to its end, without keeping them.
-// broken: the decoding failed before the end, or the frames reached the
-// most that can be counted (the count then stops there).
-int64_t Oggsrc::decodeall(bool* broken) {
+// The frames that the open link gives to its end, added to pcm while *keep
+// and they fit (*keep is cleared otherwise). broken: the decoding failed
+// before the end, or the frames reached the most that can be counted (the
+// count then stops there).
+int64_t Oggsrc::decodeall(bool* broken, bool* keep) {
   char piece[8192];
   int framebytes = channels * 2;
   int64_t frames = 0;
@@ -79,6 +80,7 @@ int64_t Oggsrc::decodeall(bool* broken) {
     long r = ov_read(vf, piece, sizeof piece, 0, 2, 1, &bitstream);
     if (r == OV_HOLE) continue;
     if (r == 0) break;
+    if (r > 0 && *keep && (r > keeping - pcm.getsize() || pcm.addstr(piece, static_cast<int>(r)) < 0)) *keep = false;
     if (r < 0 || (frames += r / framebytes) >= OGG_FRAMES_MAX - total) {
       *broken = true;
       break;
@@ -102,19 +104,30 @@ void Oggsrc::countlinks(int n) {
       ov_clear(vf);
       break;
     }
-    bool broken;
-    int64_t frames = decodeall(&broken);
+    bool broken, keep = kept == count;
+    int held = pcm.getsize();
+    int64_t frames = decodeall(&broken, &keep);
     ov_clear(vf);
     // A link of no frame (its headers alone) ends the stream: only the
     // first is counted, for its format.
     if (frames == 0 && count > 0) break;
     links[count].frames = frames;
     total += static_cast<int>(frames);
+    if (keep) {
+      kept++;
+      pcm.cut(static_cast<int>(held + frames * channels * 2));
+    } else {
+      pcm.cut(held);
+    }
     if (broken || frames == 0) {
       count++;
       break;
     }
   }
+  // What no link fills is given back.
+  if (count == 0) pcm.cut(0);
+  pcm.trim(pcm.getsize() > 0 ? pcm.getsize() : 128);
+  link = kept;
   if (count == 0) {
     channels = rate = total = -1;
     return;
@@ -138,6 +151,13 @@ void Oggsrc::read(int64_t frames, Prodbuffer* out) {
   char piece[8192];
   int64_t got = 0;
   int bitstream = 0;
+  if (pcmread < pcm.getsize()) {
+    int64_t n = (pcm.getsize() - pcmread) / framebytes;
+    if (n > frames) n = frames;
+    if (out->addstr(pcm.getstart() + pcmread, static_cast<int>(n * framebytes)) < 0) return;
+    pcmread += static_cast<int>(n * framebytes);
+    got = n;
+  }
   while (got < frames && link < count) {
     if (state == SHUT) {
       linkleft = links[link].frames;

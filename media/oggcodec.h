@@ -16,10 +16,15 @@
 // the headers of one link only and never searches the stream. Each link
 // is decoded once when the stream is opened, to count its frames, and
 // again when it is read: the count is what the decoder gives, whatever
-// the granule positions claim.
+// the granule positions claim. The frames of the leading links are kept
+// from the count while they fit in OGG_PCM_KEEP bytes, and read from
+// there: a short sound or a chain of tiny links is decoded once.
+constexpr int OGG_PCM_KEEP = 1 << 20;
+
 class Oggsrc {
  public:
-  Oggsrc(const char* bytes, int n);
+  // keep: the bytes of frames that may be kept from the count.
+  Oggsrc(const char* bytes, int n, int keep = OGG_PCM_KEEP);
   ~Oggsrc();
   Oggsrc(const Oggsrc&) = delete;
   Oggsrc& operator=(const Oggsrc&) = delete;
@@ -48,14 +53,18 @@ class Oggsrc {
   int64_t left = 0;  // frames counted and not read yet
   const char* base = nullptr;  // the bytes of the link open
   int64_t size = 0;
+  Prodbuffer pcm;  // the frames of the links kept
 
  private:
   enum Linkstate { SHUT, OPEN, SILENT };
-  int link = 0;  // the link read
+  int keeping;  // the most bytes pcm may hold
+  int kept = 0;  // the leading links whose frames pcm holds
+  int pcmread = 0;  // its bytes read
+  int link = 0;  // the link decoded
   Linkstate state = SHUT;
   int64_t linkleft = 0;  // its frames not read yet
   bool open(const char* bytes, const Ogglink& l);
-  int64_t decodeall(bool* broken);
+  int64_t decodeall(bool* broken, bool* keep);
   void countlinks(int n);
   void nextlink();
 };

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "oggcodec.h"
 #include "oggscan.h"
 #include "sound_fixture.h"
 
@@ -498,7 +499,9 @@ TEST_F(OggTest, ChainShapesCountWhatTheyRead) {
 // shapes of longer links, each cut at every 131st byte and with that byte
 // changed. The frames counted are the frames read to the end, in reads of
 // any size ("" only at the end), and a cut stream gives a beginning of
-// what the whole gives.
+// what the whole gives. The native keeps these short streams' frames from
+// the count; a decoder that keeps none, or only the first links' (5000
+// bytes), decodes them again and gives the same.
 TEST_F(OggTest, CutOrDamagedChainsCountWhatTheyRead) {
   std::vector<std::string> streams = {ogglinks("shapes/many-tiny.ogg").substr(0, 4 * ogglinks("tiny.ogg").size())};
   for (const char* shape : {"shapes/grouped-other-first", "shapes/headers-only-between", "shapes/few-starts-second", "cut-chain"})
@@ -535,6 +538,11 @@ TEST_F(OggTest, CutOrDamagedChainsCountWhatTheyRead) {
           if (cut) {
             EXPECT_EQ(0, whole.compare(0, pcm.size(), pcm));
           }
+          Oggsrc again(s.data(), static_cast<int>(s.size()), at % 2 ? 0 : 5000);
+          EXPECT_EQ(got[2], again.total);
+          std::string decoded;
+          for (Prodbuffer out; again.read(piece, &out), out.getsize() > 0; out.reinit()) decoded.append(out.getstart(), static_cast<size_t>(out.getsize()));
+          EXPECT_TRUE(decoded == pcm);
         }
         m->drop(1);
       }
