@@ -6,35 +6,26 @@
 #include <cstring>
 #include <vorbis/vorbisenc.h>
 
-#include "oggkept.h"
+// ---- decoder: vorbisfile reads one link of the stream copy ----
 
-// ---- decoder: vorbisfile reads the stream copy through these ----
+// The frames counted stay a language int.
+constexpr int64_t OGG_FRAMES_MAX = 0x3fffffff;
 
 static size_t oggread(void* dst, size_t size, size_t count, void* src) {
   Oggsrc* s = static_cast<Oggsrc*>(src);
   uint64_t want = static_cast<uint64_t>(size) * count;
-  uint64_t left = static_cast<uint64_t>(s->length - s->position);
+  uint64_t left = static_cast<uint64_t>(s->size - s->position);
   if (want > left) want = left;
-  if (want) memcpy(dst, s->data + s->position, want);
+  if (want) memcpy(dst, s->base + s->position, want);
   s->position += static_cast<int64_t>(want);
   return want;
 }
 
-static int oggseek(void* src, ogg_int64_t offset, int whence) {
-  Oggsrc* s = static_cast<Oggsrc*>(src);
-  int64_t p = offset;
-  if (whence == SEEK_CUR) p = s->position + offset;
-  else if (whence == SEEK_END) p = s->length + offset;
-  s->position = p < 0 ? 0 : (p > s->length ? s->length : p);
-  return 0;
-}
-
-static long oggtell(void* src) { return static_cast<long>(static_cast<Oggsrc*>(src)->position); }
-
 static int oggclose(void*) { return 0; }
 
-Oggsrc::Oggsrc(const char* bytes, int n) : length(n > 0 ? oggkept(bytes, n) : 0) {
-  // Only the bytes that vorbisfile can open whole are kept and decoded.
+Oggsrc::Oggsrc(const char* bytes, int n, int keep) : keeping(keep) {
+  int scanned = n > 0 ? oggscan(bytes, n, &links) : 0;
+  length = scanned ? links[scanned - 1].end : 0;
   data = static_cast<char*>(malloc(length > 0 ? static_cast<size_t>(length) : 1));
   vf = static_cast<OggVorbis_File*>(calloc(1, sizeof(OggVorbis_File)));
   if (failed()) {
@@ -42,59 +33,161 @@ Oggsrc::Oggsrc(const char* bytes, int n) : length(n > 0 ? oggkept(bytes, n) : 0)
     return;
   }
   if (length > 0) memcpy(data, bytes, static_cast<size_t>(length));
-  ov_callbacks cb = {oggread, oggseek, oggclose, oggtell};
-  if (ov_open_callbacks(this, vf, nullptr, 0, cb) < 0) return;
-  vorbis_info* info = ov_info(vf, 0);
-  channels = info ? info->channels : 0;
-  rate = info ? static_cast<int>(info->rate) : 0;
-  int64_t frames = 0;
-  for (int n = info ? static_cast<int>(ov_streams(vf)) : 0; links < n; links++) {
-    vorbis_info* next = ov_info(vf, links);
-    if (!next || next->channels != info->channels || next->rate != info->rate) break;
-    frames += ov_pcm_total(vf, links);
-  }
-  total = static_cast<int>(frames);
-  left = frames;
-  // vorbisfile may end its open of a chain whose first link is short (one
-  // second or so) at the start of the second link, and the first would
-  // never be read: back to the first byte.
-  if (ov_pcm_tell(vf) != 0 && ov_raw_seek(vf, 0) != 0) {
-    ended = true;
-    total = 0;
-    left = 0;
+  countlinks(scanned);
+  // Only the links counted are kept, and their bytes.
+  if (count < scanned) {
+    length = count ? links[count - 1].end : 0;
+    if (char* kept = static_cast<char*>(realloc(data, length > 0 ? static_cast<size_t>(length) : 1))) data = kept;
+    if (count == 0) {
+      free(links);
+      links = nullptr;
+    } else if (Ogglink* kept = static_cast<Ogglink*>(realloc(links, static_cast<size_t>(count) * sizeof(Ogglink)))) {
+      links = kept;
+    }
   }
 }
 
 Oggsrc::~Oggsrc() {
-  // A failed open has already cleared the decoder state.
-  if (opened()) ov_clear(vf);
+  if (state == OPEN) ov_clear(vf);
   free(vf);
   free(data);
+  free(links);
+}
+
+// vorbisfile over one link's bytes, with no seek function: it then reads
+// forward only. False when it cannot open them (it has then cleared its
+// state itself).
+bool Oggsrc::open(const char* bytes, const Ogglink& l) {
+  base = bytes + l.start;
+  size = l.end - l.start;
+  position = 0;
+  memset(vf, 0, sizeof *vf);
+  ov_callbacks cb = {oggread, nullptr, oggclose, nullptr};
+  return ov_open_callbacks(this, vf, nullptr, 0, cb) >= 0;
+}
+
+// The frames that the open link gives to its end, added to pcm while *keep
+// and they fit (*keep is cleared otherwise). broken: the decoding failed
+// before the end, or the frames reached the most that can be counted (the
+// count then stops there).
+int64_t Oggsrc::decodeall(bool* broken, bool* keep) {
+  char piece[8192];
+  int framebytes = channels * 2;
+  int64_t frames = 0;
+  int bitstream = 0;
+  *broken = false;
+  for (;;) {
+    long r = ov_read(vf, piece, sizeof piece, 0, 2, 1, &bitstream);
+    if (r == OV_HOLE) continue;
+    if (r == 0) break;
+    if (r > 0 && *keep && (r > keeping - pcm.getsize() || pcm.addstr(piece, static_cast<int>(r)) < 0)) *keep = false;
+    if (r < 0 || (frames += r / framebytes) >= OGG_FRAMES_MAX - total) {
+      *broken = true;
+      break;
+    }
+  }
+  return frames < OGG_FRAMES_MAX - total ? frames : OGG_FRAMES_MAX - total;
+}
+
+// Decodes the n links in turn, one open at a time, and keeps the leading
+// ones that give frames in the first link's format.
+void Oggsrc::countlinks(int n) {
+  total = 0;
+  for (count = 0; count < n; count++) {
+    if (!open(data, links[count])) break;
+    vorbis_info* info = ov_info(vf, -1);
+    if (count == 0 && info) {
+      channels = info->channels;
+      rate = static_cast<int>(info->rate);
+    }
+    if (!info || info->channels != channels || info->rate != rate) {
+      ov_clear(vf);
+      break;
+    }
+    bool broken, keep = kept == count;
+    int held = pcm.getsize();
+    int64_t frames = decodeall(&broken, &keep);
+    ov_clear(vf);
+    // A link of no frame (its headers alone) ends the stream: only the
+    // first is counted, for its format.
+    if (frames == 0 && count > 0) break;
+    links[count].frames = frames;
+    total += static_cast<int>(frames);
+    if (keep) {
+      kept++;
+      pcm.cut(static_cast<int>(held + frames * channels * 2));
+    } else {
+      pcm.cut(held);
+    }
+    if (broken || frames == 0) {
+      count++;
+      break;
+    }
+  }
+  // What no link fills is given back.
+  if (count == 0) pcm.cut(0);
+  pcm.trim(pcm.getsize() > 0 ? pcm.getsize() : 128);
+  link = kept;
+  if (count == 0) {
+    channels = rate = total = -1;
+    return;
+  }
+  left = total;
+}
+
+void Oggsrc::nextlink() {
+  if (state == OPEN) ov_clear(vf);
+  state = SHUT;
+  link++;
 }
 
 void Oggsrc::read(int64_t frames, Prodbuffer* out) {
   int framebytes = channels * 2;
-  if (framebytes <= 0 || ended) return;
+  if (framebytes <= 0) return;
   // A result is one string: its length stays an int.
-  int64_t want = frames * framebytes;
-  if (frames > (INT32_MAX - 64) / framebytes) want = ((INT32_MAX - 64) / framebytes) * static_cast<int64_t>(framebytes);
-  // Never past the frames counted, whatever the granule positions claim.
-  if (want > left * framebytes) want = left * framebytes;
+  if (frames > (INT32_MAX - 64) / framebytes) frames = (INT32_MAX - 64) / framebytes;
+  if (frames > left) frames = left;
   // The buffer grows with what is decoded, not with what is asked for.
   char piece[8192];
   int64_t got = 0;
   int bitstream = 0;
-  while (got < want) {
-    int64_t n = want - got;
-    if (n > static_cast<int64_t>(sizeof piece)) n = sizeof piece;
-    long r = ov_read(vf, piece, static_cast<int>(n), 0, 2, 1, &bitstream);
-    // One call gives the frames of one link only.
-    if (r > 0 && bitstream >= links) ended = true;
-    if (r <= 0 || ended || out->addstr(piece, static_cast<int>(r)) < 0) break;
-    got += r;
+  if (pcmread < pcm.getsize()) {
+    int64_t n = (pcm.getsize() - pcmread) / framebytes;
+    if (n > frames) n = frames;
+    if (out->addstr(pcm.getstart() + pcmread, static_cast<int>(n * framebytes)) < 0) return;
+    pcmread += static_cast<int>(n * framebytes);
+    got = n;
   }
-  out->cut(static_cast<int>(got / framebytes * framebytes));
-  left -= got / framebytes;
+  while (got < frames && link < count) {
+    if (state == SHUT) {
+      linkleft = links[link].frames;
+      // The decoder gave these frames once: should it fail to open again
+      // (memory running out), they are given as silence.
+      state = open(data, links[link]) ? OPEN : SILENT;
+    }
+    int64_t n = frames - got < linkleft ? frames - got : linkleft;
+    if (n > static_cast<int64_t>(sizeof piece) / framebytes) n = sizeof piece / framebytes;
+    if (state == OPEN) {
+      long r = ov_read(vf, piece, static_cast<int>(n * framebytes), 0, 2, 1, &bitstream);
+      // A hole ends a read that has frames; it is passed over otherwise.
+      if (r == OV_HOLE) {
+        if (got > 0) break;
+        continue;
+      }
+      if (r <= 0) {
+        ov_clear(vf);
+        state = SILENT;
+        continue;
+      }
+      if (r / framebytes < n) n = r / framebytes;
+    } else {
+      memset(piece, 0, static_cast<size_t>(n * framebytes));
+    }
+    if (out->addstr(piece, static_cast<int>(n * framebytes)) < 0) break;
+    got += n;
+    if ((linkleft -= n) == 0) nextlink();
+  }
+  left -= got;
 }
 
 // ---- encoder ----

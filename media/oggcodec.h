@@ -8,11 +8,23 @@
 #include <vorbis/codec.h>
 #include <vorbis/vorbisfile.h>
 
+#include "oggscan.h"
 #include "prodbuffer.h"
+
+// A stream is decoded link by link (oggscan.h): vorbisfile is given one
+// link's bytes at a time, as a stream that cannot seek, so that it holds
+// the headers of one link only and never searches the stream. Each link
+// is decoded once when the stream is opened, to count its frames, and
+// again when it is read: the count is what the decoder gives, whatever
+// the granule positions claim. The frames of the leading links are kept
+// from the count while they fit in OGG_PCM_KEEP bytes, and read from
+// there: a short sound or a chain of tiny links is decoded once.
+constexpr int OGG_PCM_KEEP = 1 << 20;
 
 class Oggsrc {
  public:
-  Oggsrc(const char* bytes, int n);
+  // keep: the bytes of frames that may be kept from the count.
+  Oggsrc(const char* bytes, int n, int keep = OGG_PCM_KEEP);
   ~Oggsrc();
   Oggsrc(const Oggsrc&) = delete;
   Oggsrc& operator=(const Oggsrc&) = delete;
@@ -20,23 +32,41 @@ class Oggsrc {
   // The copy or the decoder state could not be allocated (never opened;
   // length is then 0).
   bool failed() const { return !data || !vf; }
-  // Decodes up to frames whole frames of 16-bit little-endian PCM into out;
-  // stops early at the end of the stream, a hole or an error.
+  // Decodes up to frames whole frames of 16-bit little-endian PCM into out,
+  // never past the frames counted; stops early at the end of the stream or
+  // at a hole after some frames.
   void read(int64_t frames, Prodbuffer* out);
 
   char* data;
-  int64_t length;  // the bytes kept (oggkept.h)
-  int64_t position = 0;
+  int64_t length;  // the bytes of the links
+  int64_t position = 0;  // in the link open
   OggVorbis_File* vf;
   int channels = -1;
-  int total = -1;  // PCM frames of the links read
+  int total = -1;  // PCM frames of the links counted
   int rate = -1;
-  // The leading links of a chained stream that share the first link's
-  // channels and rate: only they are counted and read, so that no frame
-  // comes out in a format the caller was not told.
-  int links = 0;
-  bool ended = false;  // a link in another format has been met
-  int64_t left = 0;    // frames counted and not read yet
+  // The links counted: the first, when vorbisfile opens it, then those
+  // up to the first that it cannot open, that gives no frame or that
+  // changes the first link's channels or rate. A link whose decoding
+  // fails part way, or that gives no frame, is the last.
+  Ogglink* links = nullptr;
+  int count = 0;
+  int64_t left = 0;  // frames counted and not read yet
+  const char* base = nullptr;  // the bytes of the link open
+  int64_t size = 0;
+  Prodbuffer pcm;  // the frames of the links kept
+
+ private:
+  enum Linkstate { SHUT, OPEN, SILENT };
+  int keeping;  // the most bytes pcm may hold
+  int kept = 0;  // the leading links whose frames pcm holds
+  int pcmread = 0;  // its bytes read
+  int link = 0;  // the link decoded
+  Linkstate state = SHUT;
+  int64_t linkleft = 0;  // its frames not read yet
+  bool open(const char* bytes, const Ogglink& l);
+  int64_t decodeall(bool* broken, bool* keep);
+  void countlinks(int n);
+  void nextlink();
 };
 
 class Oggencode {

@@ -2,7 +2,8 @@
 # Builds every libFuzzer target (fuzz/fuzz_*.cpp) with clang and runs each
 # for a bounded time (FUZZ_SECONDS, 45 by default), as many at once as there
 # are cores, on a copy of its committed seed corpus (fuzz/corpus/<name
-# without fuzz_>). Crashes are left in build/fuzz/artifacts.
+# without fuzz_>) and the seeds that fuzz/seeds/<name without fuzz_>.sh
+# makes. Crashes are left in build/fuzz/artifacts.
 set -e
 cd "$(dirname "$0")/.."
 SECONDS_EACH=${FUZZ_SECONDS:-45}

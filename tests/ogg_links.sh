@@ -7,6 +7,7 @@
 #   cut-chain.ogg   the three links, cut inside the third
 #   junk-chain.ogg  the first two, then bytes that are not Ogg (a WAV file)
 #   rate-cut.ogg    the first two, cut inside the second
+#   tiny.ogg        mono, 8000 Hz, 1 ms at the lowest quality (8 frames)
 set -e
 dir=$1
 for tool in sox oggenc; do
@@ -22,6 +23,8 @@ link() {
 link 1 8000 0.5 440
 link 2 22050 0.5 660
 link 3 8000 1 880
+sox -R -n -r 8000 -c 1 -b 16 tiny.wav synth 0.001 sine 440
+oggenc -Q -q -1 -s 9 -o tiny.ogg tiny.wav
 size() { wc -c <"$1"; }
 cat link1.ogg link2.ogg link3.ogg | head -c $(($(size link1.ogg) + $(size link2.ogg) + $(size link3.ogg) / 2)) >cut-chain.ogg
 cat link1.ogg link2.ogg link3.wav >junk-chain.ogg

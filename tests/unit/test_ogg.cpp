@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "oggcodec.h"
+#include "oggscan.h"
 #include "sound_fixture.h"
 
 namespace {
@@ -431,6 +433,122 @@ TEST_F(OggTest, AChainEndsBeforeALinkWhoseHeadersAreNotWhole) {
       m->drop(1);
     }
   }
+}
+
+// The shapes that scripts/oggshapes.py makes of link1, link3 and tiny
+// (tests/ogg_links.cmake): chains in which a link cannot be decoded, grouped
+// links, links that begin many streams, many small links. Whatever the
+// shape, the frames counted are those read to the end, and they are those
+// of the links before the first that cannot be decoded (its headers alone,
+// its only audio page damaged, more streams begun than a link may begin),
+// each decoded as it is alone.
+TEST_F(OggTest, ChainShapesCountWhatTheyRead) {
+  static_assert(OGG_GROUP_MAX == 64, "the shapes of tests/ogg_links.cmake: starts63, starts64");
+  uint32_t d;
+  auto alone = [&](const char* name) {
+    open(ogglinks(name), &d);
+    std::string pcm = readall(d, 1000);
+    m->drop(1);
+    return pcm;
+  };
+  std::string one = alone("link1.ogg"), three = alone("link3.ogg"), tiny = alone("tiny.ogg");
+  ASSERT_EQ(8000u, one.size());
+  ASSERT_EQ(16000u, three.size());
+  ASSERT_EQ(16u, tiny.size());
+  std::string tinies;
+  for (int i = 0; i < 100; i++) tinies += tiny;
+  struct Case {
+    const char* shape;
+    bool opened;
+    std::string pcm;
+  };
+  const Case cases[] = {
+      {"shapes/headers-only-between", true, one},
+      {"shapes/bad-audio-between", true, one},
+      {"shapes/headers-only-last", true, one},
+      {"shapes/headers-only-first", true, ""},
+      {"shapes/grouped-other-first", true, one + one},
+      {"shapes/grouped-other-second", true, one + one},
+      {"shapes/grouped-then-plain", true, one + three},
+      {"shapes/few-starts-second", true, one + one},
+      {"shapes/many-tiny", true, tinies},
+      // 100, 63 and 64 streams begun besides the Vorbis one
+      {"shapes/many-starts", false, ""},
+      {"shapes/many-starts-second", true, one},
+      {"starts63/many-starts", true, one},
+      {"starts63/many-starts-second", true, one + one},
+      {"starts64/many-starts", false, ""},
+      {"starts64/many-starts-second", true, one},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    std::vector<int> got = open(ogglinks(std::string(c.shape) + ".ogg"), &d);
+    if (!c.opened) {
+      EXPECT_EQ((std::vector<int>{-1, -1, -1}), got);
+      EXPECT_EQ(std::nullopt, read(d, I(10)));
+    } else {
+      EXPECT_EQ((std::vector<int>{1, 8000, static_cast<int>(c.pcm.size() / 2)}), got);
+      EXPECT_TRUE(readall(d, 700) == c.pcm);
+      EXPECT_EQ("", *read(d, I(10)));
+    }
+    m->drop(1);
+  }
+}
+
+// The property over a family of damaged streams: four tiny links and
+// shapes of longer links, each cut at every 131st byte and with that byte
+// changed. The frames counted are the frames read to the end, in reads of
+// any size ("" only at the end), and a cut stream gives a beginning of
+// what the whole gives. The native keeps these short streams' frames from
+// the count; a decoder that keeps none, or only the first links' (5000
+// bytes), decodes them again and gives the same.
+TEST_F(OggTest, CutOrDamagedChainsCountWhatTheyRead) {
+  std::vector<std::string> streams = {ogglinks("shapes/many-tiny.ogg").substr(0, 4 * ogglinks("tiny.ogg").size())};
+  for (const char* shape : {"shapes/grouped-other-first", "shapes/headers-only-between", "shapes/few-starts-second", "cut-chain"})
+    streams.push_back(ogglinks(std::string(shape) + ".ogg"));
+  int opens = 0;
+  for (size_t i = 0; i < streams.size(); i++) {
+    const std::string& stream = streams[i];
+    uint32_t d;
+    open(stream, &d);
+    std::string whole = readall(d, 4096);
+    m->drop(1);
+    for (size_t at = 1; at < stream.size(); at += 131) {
+      for (bool cut : {true, false}) {
+        std::string s = cut ? stream.substr(0, at) : stream;
+        if (!cut) s[at] = static_cast<char>(s[at] ^ (0x11 << (at % 3)));
+        SCOPED_TRACE("stream " + std::to_string(i) + (cut ? " cut at " : " changed at ") + std::to_string(at));
+        std::vector<int> got = open(s, &d);
+        opens++;
+        int channels = got[0], frames = 0, piece = 1 + static_cast<int>(at % 997);
+        if (channels == -1) {
+          EXPECT_EQ((std::vector<int>{-1, -1, -1}), got);
+        } else {
+          std::string pcm;
+          for (;;) {
+            Bytes r = read(d, I(piece));
+            ASSERT_TRUE(r);
+            ASSERT_EQ(0u, r->size() % (2u * static_cast<size_t>(channels)));
+            ASSERT_LE(r->size(), 2u * static_cast<size_t>(channels * piece));
+            if (r->empty()) break;
+            frames += static_cast<int>(r->size()) / (2 * channels);
+            pcm += *r;
+          }
+          EXPECT_EQ(got[2], frames);
+          if (cut) {
+            EXPECT_EQ(0, whole.compare(0, pcm.size(), pcm));
+          }
+          Oggsrc again(s.data(), static_cast<int>(s.size()), at % 2 ? 0 : 5000);
+          EXPECT_EQ(got[2], again.total);
+          std::string decoded;
+          for (Prodbuffer out; again.read(piece, &out), out.getsize() > 0; out.reinit()) decoded.append(out.getstart(), static_cast<size_t>(out.getsize()));
+          EXPECT_TRUE(decoded == pcm);
+        }
+        m->drop(1);
+      }
+    }
+  }
+  EXPECT_GT(opens, 300);
 }
 
 // A mono link after a stereo one ends the stream too.
