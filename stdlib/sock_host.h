@@ -51,6 +51,9 @@ int sockhost_sndbuf(int fd, int* size);
 
 // The socket's pending error (0 when none), which reading clears.
 int sockhost_error(int fd);
+// Whether a connection can no longer send (reset, refused or broken) even
+// with no error pending: a send of no bytes fails. Sends nothing.
+bool sockhost_broken(int fd);
 
 // Bytes received (0 at the end of the stream), SOCKHOST_WOULDBLOCK where
 // the platform tells that nothing is there yet, or -1.

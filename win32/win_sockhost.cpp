@@ -99,6 +99,12 @@ int sockhost_error(int fd) {
   return err;
 }
 
+bool sockhost_broken(int fd) {
+  char none = 0;
+  if (send(sock(fd), &none, 0, 0) != SOCKET_ERROR) return false;
+  return WSAGetLastError() != WSAEWOULDBLOCK;
+}
+
 int sockhost_recv(int fd, char* buf, int n) {
   int k = recv(sock(fd), buf, n, 0);
   if (k >= 0) return k;
