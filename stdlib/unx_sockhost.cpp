@@ -129,6 +129,12 @@ int sockhost_sendto(int fd, const char* bytes, int n, uint32_t addr, int port) {
 
 void sockhost_close(int fd) { close(fd); }
 
+void sockhost_drain(int fd) {
+  char buf[4096];
+  for (int i = 0; i < SOCKHOST_DRAINMAX; i++)
+    if (recv(fd, buf, sizeof buf, MSG_DONTWAIT) <= 0) return;
+}
+
 uint32_t sockhost_inetaddr(const char* text) { return inet_addr(text); }
 
 void sockhost_ntoa(uint32_t addr, char* out) {

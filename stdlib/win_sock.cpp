@@ -391,6 +391,8 @@ int killsocket(Sockets* s, uint32_t value, int kind, const char* trace) {
   int fd = _tcpGetSocket(value);
   m->term->printf(4, trace, fd);
   if (fd) {
+    // What a connection still sends must reach its peer.
+    if (kind == s->tcpkind) sockhost_drain(fd);
     sockhost_close(fd);
     rootsof(m)->removeextroot(kind, static_cast<uint32_t>(fd));
     m->tabset(VALTOPNT(value), SOCK_INFO, NIL);

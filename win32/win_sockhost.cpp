@@ -152,6 +152,12 @@ int sockhost_sendto(int fd, const char* bytes, int n, uint32_t addr, int port) {
 
 void sockhost_close(int fd) { closesocket(sock(fd)); }
 
+void sockhost_drain(int fd) {
+  char buf[4096];
+  for (int i = 0; i < SOCKHOST_DRAINMAX; i++)
+    if (recv(sock(fd), buf, sizeof buf, 0) <= 0) return;
+}
+
 uint32_t sockhost_inetaddr(const char* text) { return inet_addr(text); }
 
 void sockhost_ntoa(uint32_t addr, char* out) {
