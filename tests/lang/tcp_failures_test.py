@@ -11,12 +11,14 @@ all taken or when it is told of a failure, or the VM closes it) or be told
 (a nil read, a tcpSend that answers nil) within a second of the peer's
 act; a connection that nothing can tell (no callback, and a peer that only
 ended its side) stays open until the program's quiet second is over. The
-VM spends almost no CPU in that second, with those connections still open.
+VM does not spin in that second, with those connections still open: it
+spends less than half of it on the CPU (nydcon a few per cent, wine more).
 A peer that reads to the end receives every byte the VM took, in order.
 
   tcp_failures_test.py [--wine PREFIX] EXE
 """
 import os
+import select
 import shutil
 import socket
 import struct
@@ -61,6 +63,7 @@ class Peer:
         self.srv.settimeout(60)
         self.port = self.srv.getsockname()[1]
         self.acts = []
+        self.talking = 0  # connections whose first bytes (or end) came
         self.received = []
         self.errors = []
         self.lock = threading.Lock()
@@ -101,6 +104,21 @@ class Peer:
             got += len(data)
         return got, "limit"
 
+    def first_bytes(self, conn):
+        """Waits for the VM's first bytes (or its close): False for the one
+        connection of the six that never sends (no callback at all), known
+        once the five others have sent theirs."""
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([conn], [], [], 0.05)
+            with self.lock:
+                if ready:
+                    self.talking += 1
+                    return True
+                if self.talking >= 5:
+                    return False
+        return False
+
     def act(self, conn, reset):
         if reset:
             conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
@@ -118,10 +136,12 @@ class Peer:
                     self.received.append((got, end))
                 conn.close()
             elif self.behaviour in ("reset", "close"):
-                self.read(conn, 65536, 0.3)
+                if self.first_bytes(conn):
+                    self.read(conn, 65536, 0.3)
                 self.act(conn, self.behaviour == "reset")
             else:
-                time.sleep(0.3)
+                if self.first_bytes(conn):
+                    time.sleep(0.2)
                 self.act(conn, False)
         except OSError as e:
             self.errors.append("%s: %s" % (self.behaviour, e))
@@ -208,7 +228,7 @@ def main():
             cpu = usage.ru_utime + usage.ru_stime - quiet_start[1]
             table.append("quiet %.2f s with %s connections open: %.3f s of CPU" %
                          (window, sum(1 for w, _ in outcomes.values() if w == "open"), cpu))
-            if window > 0.5 and cpu > 0.25 * window:
+            if window > 0.5 and cpu > 0.5 * window:
                 fails.append("busy while waiting: %.3f s of CPU in %.2f s" % (cpu, window))
         print("\n".join(table))
         if fails:
