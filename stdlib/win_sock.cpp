@@ -2,8 +2,9 @@
 //
 // Every open socket value is an external root keyed by its descriptor, so
 // the value (and the program's callbacks in it) lives until the program
-// closes it; nothing closes a socket by itself. The socket calls live in
-// sock_host.h, the way sockets are watched in the platform's part.
+// closes it; nothing else closes a socket but a connection's failure that
+// no callback can hear. The socket calls live in sock_host.h, the way
+// sockets are watched in the platform's part.
 #include "win_sock.h"
 
 #include <cstdio>
