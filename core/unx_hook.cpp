@@ -146,9 +146,18 @@ void Unxhook::fd_serve(int n) {
     FdEntry& e = fds[i];
     if (!e.passfd) continue;
     short ready = waits[i].ready;
+    bool heard = false;
     // Write first; the write callback may delete the entry.
-    if ((e.flags & UNX_WRITE) && (ready & HOSTWAIT_WRITE)) e.callback(e.fd, e.user, UNX_WRITE);
-    if (e.passfd && (e.flags & UNX_READ) && (ready & HOSTWAIT_READ)) e.callback(e.fd, e.user, UNX_READ);
+    if ((e.flags & UNX_WRITE) && (ready & HOSTWAIT_WRITE)) {
+      heard = true;
+      e.callback(e.fd, e.user, UNX_WRITE);
+    }
+    if (e.passfd && (e.flags & UNX_READ) && (ready & HOSTWAIT_READ)) {
+      heard = true;
+      e.callback(e.fd, e.user, UNX_READ);
+    }
+    bool hungup = e.passfd && (e.flags & UNX_HANGUP) && (ready & HOSTWAIT_HANGUP);
+    if (hungup && !heard) e.callback(e.fd, e.user, UNX_HANGUP);
   }
 }
 
@@ -159,7 +168,8 @@ int Unxhook::nextevents() {
     FdEntry& e = fds[i];
     e.passfd = e.fd;
     short events = static_cast<short>(((e.flags & UNX_READ) ? HOSTWAIT_READ : 0) |
-                                       ((e.flags & UNX_WRITE) ? HOSTWAIT_WRITE : 0));
+                                       ((e.flags & UNX_WRITE) ? HOSTWAIT_WRITE : 0) |
+                                       ((e.flags & UNX_HANGUP) ? HOSTWAIT_HANGUP : 0));
     // A free entry, or one that asks for nothing, waits for nothing.
     waits[i] = {e.fd && events ? e.fd : -1, events, 0};
   }

@@ -12,7 +12,7 @@
 class Memory;
 
 // Descriptor callback: (descriptor, user, event) with event 1 readable,
-// 2 writable. The result is ignored.
+// 2 writable, 4 hung up. The result is ignored.
 typedef int (*FDCALLBACK)(int fd, void* user, int event);
 // Timer callback: (timer id, user). The result is ignored.
 typedef int (*TIMERCALLBACK)(int id, void* user);
@@ -23,6 +23,9 @@ constexpr int UNX_MINPERIOD = 10;  // ms; also the shortest wait of a pass
 
 constexpr int UNX_READ = 1;   // watch flag bit and event number
 constexpr int UNX_WRITE = 2;
+// A hang-up or an error of a descriptor that waits for neither reading nor
+// writing (one that does hears it as readable or writable).
+constexpr int UNX_HANGUP = 4;
 
 struct FdEntry {
   int fd = 0;  // 0: free
@@ -81,7 +84,8 @@ class Unxhook {
   int fd_update(int fd, int flags);
   int fd_delete(int fd);
   // The entry's interest flags (0 for one that waits for nothing, which
-  // still keeps the loop going), or -1 when the descriptor has none.
+  // still keeps the loop going, as one that waits for a hang-up alone
+  // does), or -1 when the descriptor has none.
   int fd_flags(int fd) const;
 
   // The timer id, or -1 (bad period or callback, table full). Periods under

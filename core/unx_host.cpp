@@ -81,6 +81,7 @@ int host_wait(HostWaitFd* fds, int n, int timeoutms) {
     short got = 0;
     if (r & (POLLIN | POLLRDNORM | POLLRDBAND | POLLHUP | POLLERR)) got |= HOSTWAIT_READ;
     if (r & (POLLOUT | POLLWRNORM | POLLWRBAND | POLLERR | POLLHUP)) got |= HOSTWAIT_WRITE;
+    if (r & (POLLERR | POLLHUP)) got |= HOSTWAIT_HANGUP;
     fds[i].ready = static_cast<short>(got & fds[i].events);
     if (fds[i].ready) ready++;
   }

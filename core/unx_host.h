@@ -44,11 +44,14 @@ extern const bool host_tracefullgc;
 int host_regsuffix(const char* extension);
 
 // One descriptor of a wait: the events asked for (HOSTWAIT_READ,
-// HOSTWAIT_WRITE) and those found. A descriptor with a pending error or a
-// hang-up is found ready for whatever it asked, so that its callbacks hear
-// of it.
+// HOSTWAIT_WRITE, HOSTWAIT_HANGUP) and those found. A descriptor with a
+// pending error or a hang-up is found ready for whatever it asked, so that
+// its callbacks hear of it; HOSTWAIT_HANGUP asks for that alone, and is
+// found only then (for a socket: reset, refused or broken, never a mere
+// end of the peer's side).
 constexpr short HOSTWAIT_READ = 1;
 constexpr short HOSTWAIT_WRITE = 2;
+constexpr short HOSTWAIT_HANGUP = 4;
 struct HostWaitFd {
   int fd;
   short events;

@@ -51,6 +51,9 @@ int sockhost_sndbuf(int fd, int* size);
 
 // The socket's pending error (0 when none), which reading clears.
 int sockhost_error(int fd);
+// Whether a connection can no longer send (reset, refused or broken) even
+// with no error pending: a send of no bytes fails. Sends nothing.
+bool sockhost_broken(int fd);
 
 // Bytes received (0 at the end of the stream), SOCKHOST_WOULDBLOCK where
 // the platform tells that nothing is there yet, or -1.
@@ -67,6 +70,11 @@ int sockhost_recvfrom(int fd, char* buf, int n, uint32_t* addr, int* port);
 int sockhost_sendto(int fd, const char* bytes, int n, uint32_t addr, int port);
 
 void sockhost_close(int fd);
+// Reads and drops the bytes a connection has received and nobody read, up
+// to SOCKHOST_DRAINMAX receives of 4096 bytes: closed with them unread, it
+// would be reset, and the bytes it still had to send lost.
+constexpr int SOCKHOST_DRAINMAX = 64;
+void sockhost_drain(int fd);
 
 // The dotted-address parser (255.255.255.255 for text that is no address)
 // and printer (out holds 16 bytes).

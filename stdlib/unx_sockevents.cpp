@@ -2,9 +2,11 @@
 // event loop, watched for reading (and for writing while a connection owes
 // its write callback). A connection at the end of its stream stays readable
 // for good: once no read callback is there to hear it, it is no longer
-// watched for reading until one is set again. A server that cannot accept
-// for want of descriptors sheds the connection through a reserve
-// descriptor, or is paused until a socket closes.
+// watched for reading until one is set again, but still for a hang-up, so
+// that its failure is told (or closes it) whatever it waits for. A failed
+// connection is watched for nothing more than its read callback hears. A
+// server that cannot accept for want of descriptors sheds the connection
+// through a reserve descriptor, or is paused until a socket closes.
 #include <algorithm>
 
 #include "memory.h"
@@ -50,11 +52,12 @@ int tcpEvent(int fd, void* sockets, int event) {
   if (event == UNX_WRITE) {
     interest(s, fd, 0, UNX_WRITE);
     // A connection that failed after tcpOpen may first show as writable:
-    // the program hears of it as a failed receive, never as a writable
+    // the program hears of it as a failure, never as a writable
     // connection.
     if (sockhost_error(fd)) return sockets_failed(s, conn);
     return sockets_writable(s, conn);
   }
+  if (event == UNX_HANGUP) return sockets_failed(s, conn);
   if (event != UNX_READ) return 0;
   bool deaf = TABGET(VALTOPNT(conn), TCP_READ) == NIL;
   int got = 0;
@@ -94,7 +97,7 @@ int sockevents_watch(Sockets* s, int fd, int sort) {
   if (!loop) return -1;
   if (sort == SOCK_SERVER) return loop->fd_create(fd, s, tcpserverEvent, UNX_READ);
   if (sort == SOCK_UDP) return loop->fd_create(fd, s, udpEvent, UNX_READ);
-  return loop->fd_create(fd, s, tcpEvent, UNX_READ | UNX_WRITE);
+  return loop->fd_create(fd, s, tcpEvent, UNX_READ | UNX_WRITE | UNX_HANGUP);
 }
 
 void sockevents_wantwrite(Sockets* s, int fd) { interest(s, fd, UNX_WRITE, 0); }
@@ -102,6 +105,10 @@ void sockevents_wantwrite(Sockets* s, int fd) { interest(s, fd, UNX_WRITE, 0); }
 // A connection left unwatched at its end gives the new callback its "" at
 // the next pass.
 void sockevents_readcallback(Sockets* s, int fd) { interest(s, fd, UNX_READ, 0); }
+
+// A failed connection stays hung up: watched for that, or for writing, it
+// would wake every pass.
+void sockevents_failed(Sockets* s, int fd) { interest(s, fd, 0, UNX_WRITE | UNX_HANGUP); }
 
 void sockevents_accepted(Sockets* s, int fd) {
   int size;

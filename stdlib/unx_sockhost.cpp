@@ -92,6 +92,12 @@ int sockhost_error(int fd) {
   return err;
 }
 
+bool sockhost_broken(int fd) {
+  char none = 0;
+  if (send(fd, &none, 0, MSG_NOSIGNAL) >= 0) return false;
+  return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINPROGRESS;
+}
+
 int sockhost_recv(int fd, char* buf, int n) {
   ssize_t k = recv(fd, buf, static_cast<size_t>(n), 0);
   return k < 0 ? -1 : static_cast<int>(k);
@@ -122,6 +128,12 @@ int sockhost_sendto(int fd, const char* bytes, int n, uint32_t addr, int port) {
 }
 
 void sockhost_close(int fd) { close(fd); }
+
+void sockhost_drain(int fd) {
+  char buf[4096];
+  for (int i = 0; i < SOCKHOST_DRAINMAX; i++)
+    if (recv(fd, buf, sizeof buf, MSG_DONTWAIT) <= 0) return;
+}
 
 uint32_t sockhost_inetaddr(const char* text) { return inet_addr(text); }
 

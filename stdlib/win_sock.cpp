@@ -2,8 +2,9 @@
 //
 // Every open socket value is an external root keyed by its descriptor, so
 // the value (and the program's callbacks in it) lives until the program
-// closes it; nothing closes a socket by itself. The socket calls live in
-// sock_host.h, the way sockets are watched in the platform's part.
+// closes it; nothing else closes a socket but a connection's failure that
+// no callback can hear. The socket calls live in sock_host.h, the way
+// sockets are watched in the platform's part.
 #include "win_sock.h"
 
 #include <cstdio>
@@ -248,8 +249,12 @@ int tcpSend(void* context) {
   int sent = sockhost_send(fd, cstr(str) + start, len - start);
   if (sent == -1) return natresult(m, 3, NIL);
   if (sent == SOCKHOST_WOULDBLOCK) sent = 0;
-  // The write callback says when the socket can take the rest.
-  if (sent < len - start) sockevents_wantwrite(s, fd);
+  // The write callback says when the socket can take the rest (or that
+  // the connection failed).
+  if (sent < len - start) {
+    s->writers.insert(fd);
+    sockevents_wantwrite(s, fd);
+  }
   return natresult(m, 3, INTTOVAL(start + sent));
 }
 
@@ -387,9 +392,13 @@ int killsocket(Sockets* s, uint32_t value, int kind, const char* trace) {
   int fd = _tcpGetSocket(value);
   m->term->printf(4, trace, fd);
   if (fd) {
+    // What a connection still sends must reach its peer.
+    if (kind == s->tcpkind) sockhost_drain(fd);
     sockhost_close(fd);
     rootsof(m)->removeextroot(kind, static_cast<uint32_t>(fd));
     m->tabset(VALTOPNT(value), SOCK_INFO, NIL);
+    s->writers.erase(fd);
+    s->failed.erase(fd);
     sockevents_closed(s, fd);
   }
   return 0;
@@ -486,15 +495,17 @@ int sockets_readable(Sockets* s, uint32_t conn, int fd, int* got, bool tellend) 
   if (got) *got = n;
   // Nothing there after all (a stale notice): nothing to tell.
   if (n == SOCKHOST_WOULDBLOCK || (n == 0 && !tellend)) return 0;
+  if (n < 0) return sockets_failed(s, conn);
   if (TABGET(VALTOPNT(conn), TCP_READ) == NIL) return 0;
   if (m->push(conn)) return 1;
-  if (n >= 0 ? m->pushbinary(buf, n) : m->push(NIL)) return 1;
+  if (m->pushbinary(buf, n)) return 1;
   if (m->push(TABGET(VALTOPNT(m->get(1)), TCP_READ))) return 1;
   return runcallback(m);
 }
 
 int sockets_writable(Sockets* s, uint32_t conn) {
   Memory* m = s->m;
+  s->writers.erase(_tcpGetSocket(conn));
   uint32_t cb = TABGET(VALTOPNT(conn), TCP_WRITE);
   if (cb == NIL) return 0;
   if (m->push(conn) || m->push(cb)) return 1;
@@ -503,10 +514,34 @@ int sockets_writable(Sockets* s, uint32_t conn) {
 
 int sockets_failed(Sockets* s, uint32_t conn) {
   Memory* m = s->m;
-  uint32_t cb = TABGET(VALTOPNT(conn), TCP_READ);
-  if (cb == NIL) return 0;
-  if (m->push(conn) || m->push(NIL) || m->push(cb)) return 1;
-  return runcallback(m);
+  int fd = _tcpGetSocket(conn);
+  if (!s->failed.insert(fd).second) return 0;
+  bool awaited = s->writers.erase(fd) > 0;
+  sockevents_failed(s, fd);
+  uint32_t tcp = VALTOPNT(conn);
+  bool reader = TABGET(tcp, TCP_READ) != NIL;
+  if (!reader && !(awaited && TABGET(tcp, TCP_WRITE) != NIL)) {
+    m->term->printf(4, "Sockets : tcp %d failed, no callback to hear it\n", fd);
+    _tcpKill(s, conn, 0);
+    return 1;
+  }
+  // Held on the stack through the read callback, which may close it or
+  // take its write callback away.
+  if (m->push(conn)) return 1;
+  if (reader) {
+    if (m->push(conn) || m->push(NIL) || m->push(TABGET(tcp, TCP_READ))) return 1;
+    runcallback(m);
+    if (m->stopped) return 1;
+  }
+  conn = m->get(0);
+  uint32_t cb = TABGET(VALTOPNT(conn), TCP_WRITE);
+  if (awaited && cb != NIL && _tcpGetSocket(conn) == fd) {
+    if (m->push(conn) || m->push(cb)) return 1;
+    runcallback(m);
+    if (m->stopped) return 1;
+  }
+  m->drop(1);
+  return 1;
 }
 
 int sockets_datagram(Sockets* s, uint32_t udp, int fd) {

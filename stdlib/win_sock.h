@@ -8,6 +8,7 @@
 #define NYD_WIN_SOCK_H
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 class Memory;
@@ -33,6 +34,13 @@ class Sockets {
   int reserve = -1;
   bool starved = false;     // the shortage has been logged; cleared by the next accept
   std::vector<int> paused;  // descriptors of unwatched servers
+
+  // Connections whose program waits for the write callback (a tcpSend
+  // stopped short since it last ran), and those whose failure has been
+  // told: a failure is told once, to the write callback only when it is
+  // awaited.
+  std::unordered_set<int> writers;
+  std::unordered_set<int> failed;
 
   // Takes the three kinds and the reserve and registers the natives; 0 or
   // an error code.
@@ -88,6 +96,9 @@ int sockevents_watch(Sockets* s, int fd, int sort);
 void sockevents_wantwrite(Sockets* s, int fd);
 // tcpCbRead set a read callback on an open connection.
 void sockevents_readcallback(Sockets* s, int fd);
+// A connection has failed, before its callbacks hear of it: it is watched
+// from now on only for what its read callback may still hear.
+void sockevents_failed(Sockets* s, int fd);
 // A new connection accepted by a server, before its callback runs.
 void sockevents_accepted(Sockets* s, int fd);
 // A socket has been closed.
@@ -99,14 +110,18 @@ void sockevents_closed(Sockets* s, int fd);
 uint32_t sockets_find(Sockets* s, int kind, int fd);
 // A connection that the server accepted: given to its accept callback.
 int sockets_accepted(Sockets* s, uint32_t server, int fd, int port, uint32_t addr);
-// Data, the end of the stream or a failed receive on a connection; the
-// receive's result in *got when asked (SOCKHOST_WOULDBLOCK included). With
-// tellend false the end of the stream calls nothing (another notice tells
-// it).
+// Data, the end of the stream or a failed receive on a connection (told as
+// sockets_failed tells it); the receive's result in *got when asked
+// (SOCKHOST_WOULDBLOCK included). With tellend false the end of the stream
+// calls nothing (another notice tells it).
 int sockets_readable(Sockets* s, uint32_t conn, int fd, int* got = nullptr, bool tellend = true);
 // The connection can take more (or is established).
 int sockets_writable(Sockets* s, uint32_t conn);
-// The connection failed: the read callback hears nil.
+// The connection failed (refused, reset, broken). Told once, to every
+// callback that can hear it: the read callback hears nil, then the write
+// callback runs if the program waits for it (its tcpSend answers nil). One
+// that no callback can hear is closed: nothing else could ever tell the
+// program, and it would keep the event loop waiting for ever.
 int sockets_failed(Sockets* s, uint32_t conn);
 // A datagram arrived.
 int sockets_datagram(Sockets* s, uint32_t udp, int fd);

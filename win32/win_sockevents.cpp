@@ -51,6 +51,9 @@ int tcpEvent(void* obj, int, uintptr_t wparam, intptr_t lparam) {
   // finds it (wine sends them at the end too) calls nothing.
   if (event == FD_READ) return sockets_readable(s, conn, fd, nullptr, false);
   if (event != FD_CLOSE) return 0;
+  // A reset may come as a plain FD_CLOSE (wine's), even after the end of
+  // the stream was told: a connection that can no longer send has failed.
+  if (sockhost_broken(fd)) return sockets_failed(s, conn);
   // FD_CLOSE may come while bytes still wait: read on until the receive
   // gives the end, or the program would never hear it.
   int got = 0;
@@ -109,6 +112,9 @@ void sockevents_wantwrite(Sockets*, int) {}
 
 // Winsock tells the end of the stream once: nothing to watch again.
 void sockevents_readcallback(Sockets*, int) {}
+
+// Winsock has no more to tell of a failed connection.
+void sockevents_failed(Sockets*, int) {}
 
 void sockevents_accepted(Sockets*, int) {}
 

@@ -99,6 +99,12 @@ int sockhost_error(int fd) {
   return err;
 }
 
+bool sockhost_broken(int fd) {
+  char none = 0;
+  if (send(sock(fd), &none, 0, 0) != SOCKET_ERROR) return false;
+  return WSAGetLastError() != WSAEWOULDBLOCK;
+}
+
 int sockhost_recv(int fd, char* buf, int n) {
   int k = recv(sock(fd), buf, n, 0);
   if (k >= 0) return k;
@@ -145,6 +151,12 @@ int sockhost_sendto(int fd, const char* bytes, int n, uint32_t addr, int port) {
 }
 
 void sockhost_close(int fd) { closesocket(sock(fd)); }
+
+void sockhost_drain(int fd) {
+  char buf[4096];
+  for (int i = 0; i < SOCKHOST_DRAINMAX; i++)
+    if (recv(sock(fd), buf, sizeof buf, 0) <= 0) return;
+}
 
 uint32_t sockhost_inetaddr(const char* text) { return inet_addr(text); }
 

@@ -337,6 +337,26 @@ TEST_F(EventLoop, WriteIsServedBeforeRead) {
   EXPECT_EQ(std::vector<Call>({{fd, 1, 0}}), loop.calls);
 }
 
+// An entry that waits for a hang-up alone hears it as event 4, not the
+// end of the other side's writing; one that also waits for reading hears
+// the hang-up as readable only.
+TEST_F(EventLoop, AHangUpAloneIsHeardWhenNothingElseIs) {
+  u->waitfds = [](HostWaitFd* fds, int n, int) { return host_wait(fds, n, 50); };
+  int a[2], b[2];
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, a));
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, b));
+  openfds.insert(openfds.end(), {a[0], b[0]});
+  ASSERT_EQ(0, u->fd_create(a[0], action(), logfd, UNX_HANGUP));
+  ASSERT_EQ(0, u->fd_create(b[0], action(), logfd, UNX_READ | UNX_HANGUP));
+  shutdown(a[1], SHUT_WR);
+  EXPECT_EQ(0, u->nextevents());
+  EXPECT_TRUE(loop.calls.empty());
+  close(a[1]);
+  close(b[1]);
+  EXPECT_EQ(0, u->nextevents());
+  EXPECT_EQ(std::vector<Call>({{a[0], UNX_HANGUP, 0}, {b[0], UNX_READ, 0}}), loop.calls);
+}
+
 TEST_F(EventLoop, WriteCallbackThatDeletesItsEntryGetsNoRead) {
   realwait();
   int fd = bothready();
@@ -442,6 +462,9 @@ TEST(HostWait, ReportsWhatEachDescriptorAsked) {
       {"nothing", true, false, false, HOSTWAIT_READ | HOSTWAIT_WRITE, 0, 0},
       {"hang-up read", true, false, true, HOSTWAIT_READ, 1, HOSTWAIT_READ},
       {"hang-up write", true, false, true, HOSTWAIT_WRITE, 1, HOSTWAIT_WRITE},
+      {"hang-up alone", true, false, true, HOSTWAIT_HANGUP, 1, HOSTWAIT_HANGUP},
+      {"hang-up and read", true, true, true, HOSTWAIT_READ | HOSTWAIT_HANGUP, 1, HOSTWAIT_READ | HOSTWAIT_HANGUP},
+      {"data, no hang-up", true, true, false, HOSTWAIT_HANGUP, 0, 0},
   };
   for (const Case& c : cases) {
     int p[2];

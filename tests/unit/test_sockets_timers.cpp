@@ -374,7 +374,7 @@ TEST_F(TcpEndTest, WithoutReadCallbackAConnectionAtItsEndIsNotWatched) {
     passes(10);
     EXPECT_EQ(0, asked);
     EXPECT_EQ(before, heard.size());
-    EXPECT_EQ(0, loop->fd_flags(fd));
+    EXPECT_EQ(UNX_HANGUP, loop->fd_flags(fd)) << "watched for a failure alone";
     EXPECT_EQ(0, loop->nextevents()) << "an open connection keeps the loop going";
     deafatend = false;
     setread(true);
@@ -399,12 +399,12 @@ TEST_F(TcpEndTest, AWriteAfterTheEndLeavesTheReadWatchOff) {
   shutdown(peer, SHUT_WR);
   passes(3);
   EXPECT_EQ(1, writes);  // established
-  EXPECT_EQ(0, loop->fd_flags(fd));
+  EXPECT_EQ(UNX_HANGUP, loop->fd_flags(fd));
   std::string reply(256 << 10, 'r');
   uint32_t next = call("tcpSend", {conn, S(reply), I(0)});
   ASSERT_NE(NIL, next);
   EXPECT_GT(static_cast<int>(reply.size()), VALTOINT(next));
-  EXPECT_EQ(UNX_WRITE, loop->fd_flags(fd));
+  EXPECT_EQ(UNX_WRITE | UNX_HANGUP, loop->fd_flags(fd));
   char buf[65536];
   int got = 0;
   for (int i = 0; i < 20 && writes < 2; i++) {
@@ -414,7 +414,7 @@ TEST_F(TcpEndTest, AWriteAfterTheEndLeavesTheReadWatchOff) {
   }
   EXPECT_EQ(2, writes);
   EXPECT_LT(0, got);
-  EXPECT_EQ(0, loop->fd_flags(fd));
+  EXPECT_EQ(UNX_HANGUP, loop->fd_flags(fd));
 }
 
 TEST_F(SocketsTest, AddressesAndPorts) {

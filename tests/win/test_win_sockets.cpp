@@ -59,10 +59,23 @@ SOCKET rawlisten(int* p) {
 
 class WinSockets : public HostIoTest {
  protected:
+  static WinSockets* current;
+  // What the write callback's tcpSend of "x" answered, each time it ran.
+  std::vector<uint32_t> sends;
+
   void SetUp() override {
     HostIoTest::SetUp();
     heard.clear();
     mem = m;
+    current = this;
+  }
+  static int sendcb(void*) {
+    WinSockets* t = current;
+    uint32_t conn = t->m->get(0);
+    t->S("x");
+    t->sends.push_back(t->callnative("tcpSend", {conn, t->m->get(0), INTTOVAL(0)}));
+    t->m->drop(2);
+    return natresult(t->m, 1, INTTOVAL(0));
   }
   Sockets* sockets() {
     uint32_t rec = VALTOPNT(sysvalue("tcpserverCreate"));
@@ -95,6 +108,8 @@ class WinSockets : public HostIoTest {
     return PNTTOVAL(rec);
   }
 };
+
+WinSockets* WinSockets::current = nullptr;
 
 // With the timers first, as in nydwin's list.
 TEST_F(WinSockets, MessageNumbers) {
@@ -207,6 +222,50 @@ TEST_F(WinSockets, TheEndComesOnceAfterTheLastBytes) {
   EXPECT_EQ(conn, call("tcpClose", {conn}));
   m->drop(1);
   closesocket(l);
+}
+
+// A reset may reach nydwin as a plain FD_CLOSE alone (wine's report),
+// also after the end of the stream was told: a connection that waits for
+// its write callback hears it there (its tcpSend answers nil), and one
+// that no callback can hear is closed.
+TEST_F(WinSockets, AResetToldByAPlainCloseNoticeIsAFailure) {
+  for (bool writer : {true, false}) {
+    SCOPED_TRACE(writer ? "awaited write callback" : "no callback");
+    int p;
+    SOCKET l = rawlisten(&p);
+    uint32_t conn = callnative("tcpOpen", {S(std::to_string(p))});
+    ASSERT_NE(NIL, conn);
+    int fd = _tcpGetSocket(conn);
+    SOCKET peer = accept(l, nullptr, nullptr);
+    ASSERT_NE(INVALID_SOCKET, peer);
+    ASSERT_EQ(7, send(peer, "request", 7, 0));
+    shutdown(peer, 1);
+    pump(300);
+    if (writer) {
+      EXPECT_EQ(conn, call("tcpCbWrite", {conn, PNTTOVAL(nativerecord(sendcb, 1))}));
+      std::string reply(16 << 20, 'r');
+      uint32_t next = call("tcpSend", {conn, S(reply), I(0)});
+      ASSERT_NE(NIL, next);
+      EXPECT_GT(static_cast<int>(reply.size()), VALTOINT(next)) << "the reply should stop short";
+    }
+    sends.clear();
+    linger off = {1, 0};
+    setsockopt(peer, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&off), sizeof off);
+    closesocket(peer);
+    Sleep(200);
+    // Wine's own notices stay queued: only this one is served.
+    SendMessageA(hwnd(), static_cast<UINT>(sockets()->tcpmsg), static_cast<WPARAM>(fd), FD_CLOSE);
+    if (writer) {
+      EXPECT_EQ(std::vector<uint32_t>{NIL}, sends);
+      EXPECT_EQ(fd, _tcpGetSocket(conn)) << "told: the program closes it";
+    } else {
+      EXPECT_EQ(0, _tcpGetSocket(conn)) << "closed by the VM";
+    }
+    call("tcpClose", {conn});
+    m->drop(1);
+    pump(100);
+    closesocket(l);
+  }
 }
 
 // A datagram notice with an error is consumed without a call.
