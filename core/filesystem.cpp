@@ -68,6 +68,19 @@ std::string realunder(const std::string& folder, const std::string& rest) {
   return join(folder, rest.substr(from));
 }
 
+// A real folder whose last name is "." or ".." (in the host's spellings)
+// is given its final separator, so that names are joined inside it and
+// cleaning sees the whole of it: "data/." becomes "data/", "a/b/.."
+// becomes "a/b/../".
+void endfolder(std::string& path) {
+  size_t start = path.size();
+  while (start > 0 && !separator(path[start - 1])) start--;
+  if (start == path.size()) return;
+  int step = hostfiles_namestep(path.data() + start, path.size() - start);
+  if (step == 0) path.erase(start);
+  if (step < 0) path += '/';
+}
+
 // A real path that needs neither the root nor the home directory.
 bool isabsolute(const char* real) { return hostfiles_isabsolute(real) != 0; }
 
@@ -132,7 +145,8 @@ void FileSystem::mount(const char* logic, const char* real) {
   if (!logic || !real) return;
   std::string path;
   if (isabsolute(real)) {
-    path = real;  // taken as given
+    path = real;  // taken as given, but for a final "." or ".."
+    endfolder(path);
   } else {
     const char* home = homefor(real);
     if (home) {
@@ -142,6 +156,7 @@ void FileSystem::mount(const char* logic, const char* real) {
     } else {
       path = root + real;
     }
+    endfolder(path);
     if (!clean(path)) return;
   }
   mounts = new Mount(logic, path.c_str(), mounts);
@@ -221,11 +236,20 @@ char* FileSystem::getrealpath(const char* path, int mode) const {
   // The newest covering mount decides. Cleaning leaves a final "/.." (and
   // on some hosts other spellings of the parent): a rest that climbs above
   // the mount's folder is refused, whatever the older mounts say.
-  for (const Mount* m = mounts; m; m = m->next) {
-    if (!covers(full, m->logic)) continue;
-    std::string rest = full.substr(m->logic.size());
-    return climbs(rest) ? nullptr : newstring(realunder(m->real, rest));
-  }
+  const Mount* m = covering(full);
+  if (!m) return nullptr;
+  std::string rest = full.substr(m->logic.size());
+  if (climbs(rest)) return nullptr;
+  std::string real = realunder(m->real, rest);
+  // A directory's real path ends with a separator as its logic path does,
+  // however the folder is spelled ("data" gives "data/" for "/d/").
+  if (!full.empty() && separator(full.back()) && !real.empty() && !separator(real.back())) real += '/';
+  return newstring(real);
+}
+
+const Mount* FileSystem::covering(const std::string& full) const {
+  for (const Mount* m = mounts; m; m = m->next)
+    if (covers(full, m->logic)) return m;
   return nullptr;
 }
 

@@ -30,7 +30,10 @@ FILE* hostfiles_open(const char* real, const char* mode) {
 }
 
 int hostfiles_list(const char* realdir, HOSTDIRENTRY each, void* user) {
+  // Names go inside the directory, never beside it: "data" lists with
+  // "data/." and its entries are "data/NAME", not "data." and "dataNAME".
   std::string dir(realdir);
+  if (!dir.empty() && dir.back() != '/') dir += '/';
   DIR* d = opendir((dir + ".").c_str());
   if (!d) return 0;
   int k = 0;

@@ -12,8 +12,11 @@
 FILE* hostfiles_open(const char* real, const char* mode) { return fopen(real, mode); }
 
 int hostfiles_list(const char* realdir, HOSTDIRENTRY each, void* user) {
+  // The search looks inside the directory: "data*.*" would find its siblings.
+  std::string pattern(realdir);
+  if (!pattern.empty() && !hostfiles_isseparator(pattern.back())) pattern += '/';
   WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((std::string(realdir) + "*.*").c_str(), &fd);
+  HANDLE h = FindFirstFileA((pattern + "*.*").c_str(), &fd);
   if (h == INVALID_HANDLE_VALUE) return 0;
   int k = 0;
   do {
@@ -26,11 +29,21 @@ int hostfiles_list(const char* realdir, HOSTDIRENTRY each, void* user) {
 // 100 ns intervals from 1601 to 1970.
 static const int64_t EPOCH_1970 = 116444736000000000LL;
 
+// The search finds no name that ends with a separator: a directory is
+// looked up without it, and must then be one. A search pattern names no file.
 int hostfiles_gettime(const char* real, int64_t* seconds) {
+  std::string name(real);
+  bool dir = false;
+  while (!name.empty() && hostfiles_isseparator(name.back())) {
+    name.pop_back();
+    dir = true;
+  }
+  if (name.find_first_of("*?") != std::string::npos) return -1;
   WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA(real, &fd);
+  HANDLE h = FindFirstFileA(name.c_str(), &fd);
   if (h == INVALID_HANDLE_VALUE) return -1;
   FindClose(h);
+  if (dir && !(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return -1;
   int64_t t = (static_cast<int64_t>(fd.ftLastWriteTime.dwHighDateTime) << 32) | fd.ftLastWriteTime.dwLowDateTime;
   *seconds = (t - EPOCH_1970) / 10000000;
   return 0;
@@ -50,7 +63,9 @@ int hostfiles_settime(const char* real, uint32_t seconds) {
   st.wSecond = static_cast<WORD>(tm.tm_sec);
   FILETIME ft;
   if (!SystemTimeToFileTime(&st, &ft)) return -1;
-  HANDLE h = CreateFileA(real, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  // Backup semantics open a directory too.
+  HANDLE h = CreateFileA(real, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return -1;
   BOOL ok = SetFileTime(h, nullptr, nullptr, &ft);
   CloseHandle(h);

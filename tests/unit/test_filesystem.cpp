@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "test_env.h"
 #include "file.h"
@@ -231,8 +232,8 @@ TEST(FileSystemMounted, NoLogicPathLeavesTheRealFolder) {
   fs.mount("/f", "box/");                // prefix without its '/'
   fs.mount("/g/", "/abs/gbox");          // real folder without its '/'
   fs.mount("/h", "/abs/hbox");           // neither
-  fs.mount("/u/", "/abs/up/../ubox/.");  // absolute: taken as given, not cleaned
-  fs.mount("/v/", "v/./w/..");           // cleaned, but a final ".." stays
+  fs.mount("/u/", "/abs/up/../ubox/.");  // absolute: taken as given but for its final "."
+  fs.mount("/v/", "v/./w/..");           // cleaned, a final ".." too
   fs.mount("/n/", "/abs/nest/");
   fs.mount("/n/in", "/abs/inner/");      // nested in /n/
   struct Case {
@@ -270,7 +271,7 @@ TEST(FileSystemMounted, NoLogicPathLeavesTheRealFolder) {
       {"/g/x", 0, "/abs/gbox/x"},
       {"/g/..x", 0, "/abs/gbox/..x"},
       {"/g/.x", 0, "/abs/gbox/.x"},
-      {"/g/", 1, "/abs/gbox"},
+      {"/g/", 1, "/abs/gbox/"},
       {"/g/..", 2, NONE},
       {"/g../x", 0, NONE},
       {"/h/x", 0, "/abs/hbox/x"},
@@ -278,12 +279,12 @@ TEST(FileSystemMounted, NoLogicPathLeavesTheRealFolder) {
       {"/h../x", 0, NONE},
       {"/h..", 2, NONE},
       {"/hx", 0, NONE},
-      {"/u/x", 0, "/abs/up/../ubox/./x"},
-      {"/u/.x", 0, "/abs/up/../ubox/./.x"},
-      {"/u/.", 2, "/abs/up/../ubox/./."},
+      {"/u/x", 0, "/abs/up/../ubox/x"},
+      {"/u/.x", 0, "/abs/up/../ubox/.x"},
+      {"/u/.", 2, "/abs/up/../ubox/."},
       {"/u/..", 2, NONE},
-      {"/v/x", 0, "/r/v/w/../x"},
-      {"/v/.x", 0, "/r/v/w/../.x"},
+      {"/v/x", 0, "/r/v/x"},
+      {"/v/.x", 0, "/r/v/.x"},
       {"/v/..", 2, NONE},
       {"/n/in/x", 0, "/abs/inner//x"},
       {"/n/in../x", 0, "/abs/nest/in../x"},
@@ -368,6 +369,55 @@ TEST(FileSystemMounted, RealPathsUnderRootAreCleanedAndRefused) {
   EXPECT_EQ(take(fs.getrealpath("/a/f", 0)), "/r/y/f");
   EXPECT_EQ(take(fs.getrealpath("/b/f", 0)), NONE);
   EXPECT_EQ(take(fs.getrealpath("/c/f", 0)), "/abs/./../kept/f");
+}
+
+// Every spelling of a mounted folder names the folder itself: its prefix
+// and the directories under it map to real paths ending with a separator
+// (the listings join names to them), files are joined inside it, and the
+// way back gives the logic paths again.
+TEST(FileSystemMounted, EverySpellingOfAFolderNamesTheFolder) {
+  struct Case {
+    const char* real;    // as mounted
+    const char* folder;  // the real path of "/d/"
+  } cases[] = {
+      {"data", "/r/data/"},          {"data/", "/r/data/"},          {"data/.", "/r/data/"},
+      {"./data", "/r/data/"},        {"sub/../data", "/r/data/"},    {"data/sub/..", "/r/data/"},
+      {"./data/./", "/r/data/"},     {".", "/r/"},                   {"/abs/data", "/abs/data/"},
+      {"/abs/data/", "/abs/data/"},  {"/abs/data/.", "/abs/data/"},  {"/abs/data/sub/..", "/abs/data/sub/../"},
+      {"/", "/"},                    {"/.", "/"},
+  };
+  for (const Case& c : cases) {
+    FileSystem fs("/r/", "/");
+    fs.mount("/d/", c.real);
+    std::string folder = c.folder;
+    EXPECT_EQ(take(fs.getrealpath("/d/", 1)), folder) << c.real;
+    EXPECT_EQ(take(fs.getrealpath("/d/", 2)), folder) << c.real;
+    EXPECT_EQ(take(fs.getrealpath("/d/sub/", 1)), folder + "sub/") << c.real;
+    EXPECT_EQ(take(fs.getrealpath("/d/sub/deep/", 1)), folder + "sub/deep/") << c.real;
+    EXPECT_EQ(take(fs.getrealpath("/d/f.txt", 0)), folder + "f.txt") << c.real;
+    EXPECT_EQ(take(fs.getrealpath("/d/sub", 0)), folder + "sub") << c.real;
+    EXPECT_EQ(take(fs.getrealpath("/d/.", 2)), folder + ".") << c.real;
+    EXPECT_EQ(take(fs.getrealpath("/d/..", 2)), NONE) << c.real;
+    EXPECT_EQ(fs.setcurrentpath("/d/sub/"), 0);
+    EXPECT_EQ(take(fs.getrealpath("", 1)), folder + "sub/") << c.real;
+    EXPECT_EQ(take(fs.getrealpath("../", 1)), folder) << c.real;
+    for (const char* logic : {"/d/", "/d/sub/", "/d/f.txt"}) {
+      char* real = fs.getrealpath(logic, 2);
+      ASSERT_NE(real, nullptr) << logic;
+      EXPECT_EQ(take(fs.getlogicpath(real)), logic) << c.real;
+      delete[] real;
+    }
+  }
+  // A prefix without its '/' names a file or a folder: no separator is added.
+  FileSystem fs("/r/", "/");
+  fs.mount("/h", "/abs/hbox");
+  EXPECT_EQ(take(fs.getrealpath("/h", 0)), "/abs/hbox");
+  EXPECT_EQ(take(fs.getrealpath("/h/", 1)), "/abs/hbox/");
+  // The working directory stays relative.
+  FileSystem wd("", "/");
+  wd.mount("/e/", "");
+  EXPECT_EQ(take(wd.getrealpath("/e/", 1)), "");
+  EXPECT_EQ(take(wd.getrealpath("/e/s/", 1)), "s/");
 }
 
 TEST(FileSystemMounted, EmptyCurrentPathKeepsRelativePathsRelative) {
