@@ -68,6 +68,19 @@ std::string realunder(const std::string& folder, const std::string& rest) {
   return join(folder, rest.substr(from));
 }
 
+// Whether a name of the path is one the system takes for a device: no
+// file of that name can be reached, only the device, which may swallow
+// what is written or wait for ever.
+bool namesdevice(const std::string& path) {
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); i++) {
+    if (i < path.size() && !separator(path[i])) continue;
+    if (i > start && hostfiles_isdevice(path.data() + start, i - start)) return true;
+    start = i + 1;
+  }
+  return false;
+}
+
 // A real folder whose last name is "." or ".." (in the host's spellings)
 // is given its final separator, so that names are joined inside it and
 // cleaning sees the whole of it: "data/." becomes "data/", "a/b/.."
@@ -137,6 +150,8 @@ int FileSystem::setcurrentpath(const char* path) {
   }
   std::string full;
   if (!fullpath(path, full) || checkfilename(full.c_str()) != 1) return -1;
+  const Mount* m = covering(full);
+  if (m && namesdevice(full.substr(m->logic.size()))) return -1;
   current = full;
   return 0;
 }
@@ -235,11 +250,12 @@ char* FileSystem::getrealpath(const char* path, int mode) const {
   if (mode != 2 && checkfilename(full.c_str()) != mode) return nullptr;
   // The newest covering mount decides. Cleaning leaves a final "/.." (and
   // on some hosts other spellings of the parent): a rest that climbs above
-  // the mount's folder is refused, whatever the older mounts say.
+  // the mount's folder is refused, whatever the older mounts say, and so is
+  // one that names a device.
   const Mount* m = covering(full);
   if (!m) return nullptr;
   std::string rest = full.substr(m->logic.size());
-  if (climbs(rest)) return nullptr;
+  if (climbs(rest) || namesdevice(rest)) return nullptr;
   std::string real = realunder(m->real, rest);
   // A directory's real path ends with a separator as its logic path does,
   // however the folder is spelled ("data" gives "data/" for "/d/").

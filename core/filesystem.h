@@ -45,7 +45,8 @@ class FileSystem {
   char* getcurrentpath() const;
 
   // With mounts the path must give a full path that names a directory (ends
-  // with '/'; it need not exist). Without mounts it is taken as given.
+  // with '/'; it need not exist) and, under a mount, no device (see
+  // getrealpath). Without mounts it is taken as given.
   // 0, or -1 when refused (the current path stays).
   int setcurrentpath(const char* path);
 
@@ -65,7 +66,8 @@ class FileSystem {
   // A prefix covers the path that equals it or goes on with a separator
   // after it; the newest covering mount gives its real folder, joined to the
   // rest with a separator when neither has one, or null when the rest climbs
-  // above the folder. A full path ending with '/' gives a real path
+  // above the folder or has a name that the system takes for a device
+  // (hostfiles_isdevice). A full path ending with '/' gives a real path
   // ending with a separator. Without mounts, a copy of the path.
   char* getrealpath(const char* path, int mode) const;
 

@@ -40,6 +40,10 @@ int hostfiles_isseparator(char c);
 // Where the system goes with a path component of n bytes: -1 up to the
 // parent, 0 nowhere (an empty name, "."), 1 down into a name.
 int hostfiles_namestep(const char* name, size_t n);
+// Whether the system takes a path component of n bytes for a device
+// wherever it stands (nydwin's NUL, AUX, COM1...: see devicename.h), so that
+// a file of that name can never be opened. The Unix builds have none.
+int hostfiles_isdevice(const char* name, size_t n);
 // The directory that "~/" stands for, or null where there is none.
 const char* hostfiles_home();
 // Makes one directory; 0 or -1.

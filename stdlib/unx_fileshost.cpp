@@ -69,6 +69,8 @@ int hostfiles_isabsolute(const char* real) { return real[0] == '/'; }
 
 int hostfiles_isseparator(char c) { return c == '/'; }
 
+int hostfiles_isdevice(const char*, size_t) { return 0; }
+
 int hostfiles_namestep(const char* name, size_t n) {
   if (n == 0 || (n == 1 && name[0] == '.')) return 0;
   return (n == 2 && name[0] == '.' && name[1] == '.') ? -1 : 1;

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "devicename.h"
 #include "files_host.h"
 
 // No path leads to a FIFO here: the C library's open as it is.
@@ -89,6 +90,8 @@ int hostfiles_namestep(const char* name, size_t n) {
   }
   return dots >= 2 ? -1 : 0;
 }
+
+int hostfiles_isdevice(const char* name, size_t n) { return windowsdevicename(name, n); }
 
 const char* hostfiles_home() { return nullptr; }
 

@@ -1,5 +1,5 @@
 // The file natives on the directories of mounts, whatever the spelling of
-// the mounted folder.
+// the mounted folder, and on names that the system takes for devices.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -122,6 +122,101 @@ TEST_F(MountsTest, EverySpellingOfAFolderIsThatFolder) {
   }
   EXPECT_EQ("no", dir.read("data.txt"));
   EXPECT_EQ("no", dir.read("datax/x.txt"));
+}
+
+// The names that Windows takes for devices, in the spellings it accepts,
+// in every place of a path under a mount.
+std::vector<std::string> devicepaths() {
+  std::vector<std::string> paths;
+  for (const char* base : {"CON", "PRN", "AUX", "NUL", "COM1", "COM9", "LPT1", "LPT9", "CONIN$", "CONOUT$",
+                           "COM\xc2\xb9", "LPT\xc2\xb3"}) {
+    std::string upper = base, lower, mixed;
+    for (size_t i = 0; i < upper.size(); i++) {
+      char c = upper[i];
+      char l = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+      lower += l;
+      mixed += (i % 2) ? c : l;
+    }
+    for (const std::string& name : {upper, lower, mixed})
+      for (const char* end : {"", ".txt", ".", "..", " ", ". .", " .txt"}) {
+        std::string n = name + end;
+        paths.push_back("/d/" + n);
+        paths.push_back("/d/" + n + "/f.txt");
+        paths.push_back("/d/a/" + n + "/b/f.txt");
+      }
+  }
+  return paths;
+}
+
+// On nydwin every Files native refuses such a path at once, as one that
+// does not resolve: nothing is opened, created or waited for. The Unix
+// builds have no device names: there they are files like any other.
+TEST_F(MountsTest, DeviceNamesAreRefusedWhereTheSystemHasThem) {
+  std::string box = dir.path + "box/";
+  put(box + "ok.txt", "ok");
+  ASSERT_EQ(I(0), call("mount", {S("/d/"), S(box)}));
+  int k = 0;
+  for (const std::string& p : devicepaths()) {
+    SCOPED_TRACE(p);
+    if (testenv_unix) {
+      // Each in a folder of its own: "/d/CON" the file beside "/d/CON/f.txt".
+      std::string own = "/d/" + std::to_string(k++) + p.substr(2);
+      EXPECT_EQ(I(0), call("save", {S("x"), S(own)}));
+      EXPECT_EQ("x", text(call("load", {S(own)})));
+      continue;
+    }
+    for (const char* n : {"load", "filesize", "filesign", "fileinfo_timewrite", "filedelete", "realpath"})
+      EXPECT_EQ(NIL, call(n, {S(p)})) << n;
+    for (const char* n : {"fileOpenR", "fileOpenW", "fileOpenA"}) EXPECT_FALSE(opens(n, p)) << n;
+    for (const char* n : {"listoffiles", "listofsubdir", "dirdelete"}) EXPECT_EQ(NIL, call(n, {S(p + "/")})) << n;
+    EXPECT_EQ(I(-1), call("setcurrentdir", {S(p + "/")}));
+    EXPECT_EQ(NIL, call("fileset_timewrite", {S(p), I(1000)}));
+    EXPECT_EQ(I(-1), call("save", {S("x"), S(p)}));
+    EXPECT_EQ(I(-1), call("append", {S("x"), S(p)}));
+    EXPECT_EQ(NIL, call("copyfile", {S("/d/ok.txt"), S(p)}));
+    EXPECT_EQ(NIL, call("copyfile", {S(p), S("/d/copy.txt")}));
+  }
+  if (!testenv_unix) {
+    EXPECT_EQ(dir.path, text(call("getcurrentdir")));
+    std::set<std::string> left;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(box)) left.insert(e.path().filename().string());
+    EXPECT_EQ(std::set<std::string>{"ok.txt"}, left);
+  }
+}
+
+// Names that merely resemble those of devices are files and folders on
+// every build, for every native.
+TEST_F(MountsTest, NamesLikeDevicesAreFiles) {
+  std::string box = dir.path + "box/";
+  put(box + "ok.txt", "ok");
+  ASSERT_EQ(I(0), call("mount", {S("/d/"), S(box)}));
+  for (const char* name : {"COM0", "LPT0", "COM10", "CONSOLE", "nul_x", "auxiliary.txt", "con_", "xaux.txt", "NULL",
+                           "prn1"}) {
+    SCOPED_TRACE(name);
+    std::string p = std::string("/d/") + name;
+    EXPECT_EQ(I(0), call("save", {S("x"), S(p)}));
+    EXPECT_EQ("x", text(call("load", {S(p)})));
+    EXPECT_EQ(I(0), call("append", {S("y"), S(p)}));
+    EXPECT_EQ(I(2), call("filesize", {S(p)}));
+    EXPECT_NE(NIL, call("filesign", {S(p)}));
+    EXPECT_EQ(I(0), call("fileset_timewrite", {S(p), I(1000)}));
+    EXPECT_EQ(I(1000), call("fileinfo_timewrite", {S(p)}));
+    EXPECT_NE(NIL, call("realpath", {S(p)}));
+    for (const char* n : {"fileOpenR", "fileOpenA", "fileOpenW"}) EXPECT_TRUE(opens(n, p)) << n;
+    if (!testenv_unix) {
+      EXPECT_EQ(I(0), call("copyfile", {S("/d/ok.txt"), S(p)}));
+      EXPECT_EQ("ok", text(call("load", {S(p)})));
+    }
+    EXPECT_EQ(I(0), call("filedelete", {S(p)}));
+    EXPECT_EQ(I(0), call("save", {S("z"), S(p + "/z.txt")}));
+    EXPECT_EQ(std::set<std::string>{p + "/z.txt"}, list("listoffiles", p + "/"));
+    EXPECT_EQ(std::set<std::string>{p + "/"}, list("listofsubdir", "/d/"));
+    EXPECT_EQ(I(0), call("setcurrentdir", {S(p + "/")}));
+    EXPECT_EQ("z", text(call("load", {S("z.txt")})));
+    EXPECT_EQ(I(0), call("filedelete", {S("z.txt")}));
+    EXPECT_EQ(I(0), call("setcurrentdir", {S("/d/")}));
+    EXPECT_EQ(I(0), call("dirdelete", {S(p + "/")}));
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "test_env.h"
+#include "devicename.h"
 #include "file.h"
 #include "files_tempdir.h"
 #include "filesystem.h"
@@ -418,6 +419,69 @@ TEST(FileSystemMounted, EverySpellingOfAFolderNamesTheFolder) {
   wd.mount("/e/", "");
   EXPECT_EQ(take(wd.getrealpath("/e/", 1)), "");
   EXPECT_EQ(take(wd.getrealpath("/e/s/", 1)), "s/");
+}
+
+// The names that Windows takes for devices: each spelling of each, and
+// names that only resemble them.
+TEST(DeviceNames, WindowsTable) {
+  std::vector<std::string> bases = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  for (char d = '1'; d <= '9'; d++) {
+    bases.push_back(std::string("COM") + d);
+    bases.push_back(std::string("LPT") + d);
+  }
+  for (const char* sup : {"\xc2\xb9", "\xc2\xb2", "\xc2\xb3", "\xb9", "\xb2", "\xb3"}) {
+    bases.push_back(std::string("COM") + sup);
+    bases.push_back(std::string("LPT") + sup);
+  }
+  for (const std::string& base : bases) {
+    std::string lower, mixed;
+    for (size_t i = 0; i < base.size(); i++) {
+      char c = base[i];
+      char l = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+      lower += l;
+      mixed += (i % 2) ? l : c;
+    }
+    for (const std::string& name : {base, lower, mixed})
+      for (const char* end : {"", ".txt", ".tar.gz", ".", "..", " ", "  ", ". .", " .txt", ":", ":x", ".txt."}) {
+        std::string n = name + end;
+        EXPECT_TRUE(windowsdevicename(n.data(), n.size())) << n;
+      }
+  }
+  for (const char* n : {"COM0", "LPT0", "COM10", "LPT10", "CONSOLE", "nul_x", "auxiliary.txt", "xaux", "con_",
+                        "prn1", "COM", "COMx", "COM1x", "c on", "nu l", "CON$", "CONIN", "CONOUT", "COM\xc2\xb4",
+                        "COM\xc2\xb9x", "COM\xb4", ".nul", "_nul.txt", "", ".", "..", "NULL", "a.nul"})
+    EXPECT_FALSE(windowsdevicename(n, strlen(n))) << n;
+  // Only the bytes given count.
+  EXPECT_TRUE(windowsdevicename("nulx", 3));
+  EXPECT_FALSE(windowsdevicename("nul", 2));
+}
+
+// Under a mount a path with a name that the system takes for a device, in
+// any place under the prefix, does not resolve on nydwin; the Unix builds
+// have no such names. The prefix is the program's own name.
+TEST(FileSystemMounted, DeviceNamesUnderAMount) {
+  FileSystem fs("/r/", "/d/");
+  fs.mount("/d/", "/real/");
+  fs.mount("/aux/", "/x/");
+  struct Case {
+    const char* path;
+    int mode;
+  } cases[] = {{"/d/nul", 0},           {"/d/NUL.txt", 0},  {"/d/a/Aux.c", 0},    {"/d/aux/f", 0},
+               {"/d/a/con/b/f.txt", 0}, {"/d/lpt1 /", 1},   {"/d/com9./x/", 1},   {"prn", 0},
+               {"s/conout$.log", 0},    {"/d/CONIN$", 2},   {"/d/com1:x", 2},     {"/d/a\\nul", 0}};
+  for (const Case& c : cases) {
+    std::string real = take(fs.getrealpath(c.path, c.mode));
+    if (testenv_unix)
+      EXPECT_NE(real, NONE) << c.path;
+    else
+      EXPECT_EQ(real, NONE) << c.path;
+  }
+  EXPECT_EQ(fs.setcurrentpath("/d/nul/"), testenv_unix ? 0 : -1);
+  EXPECT_EQ(fs.setcurrentpath("/d/a/aux.d/b/"), testenv_unix ? 0 : -1);
+  EXPECT_EQ(fs.setcurrentpath("/d/"), 0);
+  for (const char* p : {"/d/COM0", "/d/CONSOLE/nul_x", "/d/auxiliary.txt", "/d/con_/x", "/aux/f.txt"})
+    EXPECT_NE(take(fs.getrealpath(p, 0)), NONE) << p;
+  EXPECT_EQ(fs.setcurrentpath("/aux/"), 0);
 }
 
 TEST(FileSystemMounted, EmptyCurrentPathKeepsRelativePathsRelative) {
