@@ -3,6 +3,7 @@
 // drive-letter paths, no "~/".
 #include <windows.h>
 
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -31,7 +32,8 @@ int hostfiles_list(const char* realdir, HOSTDIRENTRY each, void* user) {
 static const int64_t EPOCH_1970 = 116444736000000000LL;
 
 // The search finds no name that ends with a separator: a directory is
-// looked up without it, and must then be one. A search pattern names no file.
+// looked up without it, and must then be one. A search pattern (any of
+// the system's wildcards) names no file.
 int hostfiles_gettime(const char* real, int64_t* seconds) {
   std::string name(real);
   bool dir = false;
@@ -39,7 +41,7 @@ int hostfiles_gettime(const char* real, int64_t* seconds) {
     name.pop_back();
     dir = true;
   }
-  if (name.find_first_of("*?") != std::string::npos) return -1;
+  if (name.find_first_of("*?<>\"") != std::string::npos) return -1;
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA(name.c_str(), &fd);
   if (h == INVALID_HANDLE_VALUE) return -1;
@@ -64,7 +66,13 @@ int hostfiles_settime(const char* real, uint32_t seconds) {
   st.wSecond = static_cast<WORD>(tm.tm_sec);
   FILETIME ft;
   if (!SystemTimeToFileTime(&st, &ft)) return -1;
-  // Backup semantics open a directory too.
+  // Backup semantics open a directory too; a name ending with a separator
+  // must be one.
+  size_t n = strlen(real);
+  if (n > 0 && hostfiles_isseparator(real[n - 1])) {
+    DWORD a = GetFileAttributesA(real);
+    if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) return -1;
+  }
   HANDLE h = CreateFileA(real, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return -1;

@@ -124,6 +124,18 @@ TEST_F(MountsTest, EverySpellingOfAFolderIsThatFolder) {
   EXPECT_EQ("no", dir.read("datax/x.txt"));
 }
 
+// A time stamp belongs to the file named, never to one that a search
+// pattern would find beside it.
+TEST_F(MountsTest, TimeStampsNameOneFile) {
+  std::string box = dir.path + "box/";
+  put(box + "a.txt", "a");
+  ASSERT_EQ(0, hostfiles_settime((box + "a.txt").c_str(), 900000000));
+  ASSERT_EQ(I(0), call("mount", {S("/d/"), S(box)}));
+  EXPECT_EQ(I(900000000), call("fileinfo_timewrite", {S("/d/a.txt")}));
+  for (const char* p : {"/d/*.txt", "/d/a?txt", "/d/*", "/d/a<", "/d/a.txt/", "/d/*/"})
+    EXPECT_EQ(NIL, call("fileinfo_timewrite", {S(p)})) << p;
+}
+
 // The names that Windows takes for devices, in the spellings it accepts,
 // in every place of a path under a mount.
 std::vector<std::string> devicepaths() {
