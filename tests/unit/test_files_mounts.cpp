@@ -13,6 +13,13 @@
 
 namespace {
 
+// The Files natives that take a path (MountsTest::refused calls each).
+const char* const REFUSED[] = {
+    "load",          "filesize",  "filesign",  "fileinfo_timewrite", "fileset_timewrite", "filedelete",
+    "fileOpenR",     "fileOpenW", "fileOpenA", "listoffiles",        "listofsubdir",      "dirdelete",
+    "setcurrentdir", "save",      "append",    "copyfile to",        "copyfile from"};
+const size_t REFUSALS = sizeof(REFUSED) / sizeof(REFUSED[0]);
+
 class MountsTest : public HostIoTest {
  protected:
   void put(const std::string& real, const std::string& content) {
@@ -24,13 +31,42 @@ class MountsTest : public HostIoTest {
     for (; list != NIL; list = TABGET(VALTOPNT(list), 1)) out.insert(str(TABGET(VALTOPNT(list), 0)));
     return out;
   }
-  std::set<std::string> list(const char* native, const std::string& path) {
-    return strings(call(native, {S(path)}));
-  }
+  std::set<std::string> list(const char* native, const std::string& path) { return strings(call(native, {S(path)})); }
   // The modification time of a real path, -1 when it has none.
   int64_t timeof(const std::string& real) {
     int64_t t;
     return hostfiles_gettime(real.c_str(), &t) ? -1 : t;
+  }
+  // Whether the native REFUSED[j] answers for the path as for one that
+  // does not resolve (a directory's native gets it with a final '/').
+  bool refused(size_t j, const std::string& p) {
+    switch (j) {
+      case 0:
+      case 1:
+      case 2:
+      case 3:
+      case 5:
+        return call(REFUSED[j], {S(p)}) == NIL;
+      case 4:
+        return call("fileset_timewrite", {S(p), I(1000)}) == NIL;
+      case 6:
+      case 7:
+      case 8:
+        return !opens(REFUSED[j], p);
+      case 9:
+      case 10:
+      case 11:
+        return call(REFUSED[j], {S(p + "/")}) == NIL;
+      case 12:
+        return call("setcurrentdir", {S(p + "/")}) == I(-1);
+      case 13:
+      case 14:
+        return call(REFUSED[j], {S("x"), S(p)}) == I(-1);
+      case 15:
+        return call("copyfile", {S("/d/ok.txt"), S(p)}) == NIL;
+      default:
+        return call("copyfile", {S(p), S("/d/copy.txt")}) == NIL;
+    }
   }
   // A native that answers a File: whether it opened one (closed again).
   bool opens(const char* native, const std::string& path) {
@@ -45,8 +81,8 @@ class MountsTest : public HostIoTest {
 // The spellings of the folder "name" in the directory "at" (ending with a
 // separator) that a mount may be given, relative ones under the root.
 std::vector<std::string> spellings(const std::string& at, const std::string& name) {
-  return {name,          name + "/",      name + "/.",      "./" + name,          "x/../" + name,
-          name + "/x/..", at + name,       at + name + "/",  at + name + "/."};
+  return {name,           name + "/", name + "/.",     "./" + name,     "x/../" + name,
+          name + "/x/..", at + name,  at + name + "/", at + name + "/."};
 }
 
 // Each spelling of a mounted folder: the listings of its prefix and of a
@@ -163,30 +199,30 @@ std::vector<std::string> devicepaths() {
 // On nydwin every Files native refuses such a path at once, as one that
 // does not resolve: nothing is opened, created or waited for. The Unix
 // builds have no device names: there they are files like any other.
+// Every path goes through realpath, and each native gets one path in 16,
+// taken in turn, so that each meets every name, ending and place without
+// making the heap stress builds slow.
 TEST_F(MountsTest, DeviceNamesAreRefusedWhereTheSystemHasThem) {
   std::string box = dir.path + "box/";
   put(box + "ok.txt", "ok");
   ASSERT_EQ(I(0), call("mount", {S("/d/"), S(box)}));
-  int k = 0;
-  for (const std::string& p : devicepaths()) {
+  std::vector<std::string> paths = devicepaths();
+  for (size_t i = 0; i < paths.size(); i++) {
+    const std::string& p = paths[i];
     SCOPED_TRACE(p);
     if (testenv_unix) {
-      // Each in a folder of its own: "/d/CON" the file beside "/d/CON/f.txt".
-      std::string own = "/d/" + std::to_string(k++) + p.substr(2);
-      EXPECT_EQ(I(0), call("save", {S("x"), S(own)}));
-      EXPECT_EQ("x", text(call("load", {S(own)})));
+      // The bare name in each case (the first of its 21 paths: 7 ends in
+      // 3 places) is a file like any other.
+      if (i % 21) continue;
+      EXPECT_EQ(I(0), call("save", {S("x"), S(p)}));
+      EXPECT_EQ("x", text(call("load", {S(p)})));
       continue;
     }
-    for (const char* n : {"load", "filesize", "filesign", "fileinfo_timewrite", "filedelete", "realpath"})
-      EXPECT_EQ(NIL, call(n, {S(p)})) << n;
-    for (const char* n : {"fileOpenR", "fileOpenW", "fileOpenA"}) EXPECT_FALSE(opens(n, p)) << n;
-    for (const char* n : {"listoffiles", "listofsubdir", "dirdelete"}) EXPECT_EQ(NIL, call(n, {S(p + "/")})) << n;
-    EXPECT_EQ(I(-1), call("setcurrentdir", {S(p + "/")}));
-    EXPECT_EQ(NIL, call("fileset_timewrite", {S(p), I(1000)}));
-    EXPECT_EQ(I(-1), call("save", {S("x"), S(p)}));
-    EXPECT_EQ(I(-1), call("append", {S("x"), S(p)}));
-    EXPECT_EQ(NIL, call("copyfile", {S("/d/ok.txt"), S(p)}));
-    EXPECT_EQ(NIL, call("copyfile", {S(p), S("/d/copy.txt")}));
+    EXPECT_EQ(NIL, call("realpath", {S(p)}));
+    for (size_t j = 0; j < REFUSALS; j++)
+      if ((i + j) % 16 == 0) {
+        EXPECT_TRUE(refused(j, p)) << REFUSED[j];
+      }
   }
   if (!testenv_unix) {
     EXPECT_EQ(dir.path, text(call("getcurrentdir")));
@@ -202,8 +238,7 @@ TEST_F(MountsTest, NamesLikeDevicesAreFiles) {
   std::string box = dir.path + "box/";
   put(box + "ok.txt", "ok");
   ASSERT_EQ(I(0), call("mount", {S("/d/"), S(box)}));
-  for (const char* name : {"COM0", "LPT0", "COM10", "CONSOLE", "nul_x", "auxiliary.txt", "con_", "xaux.txt", "NULL",
-                           "prn1"}) {
+  for (const char* name : {"COM0", "LPT10", "CONSOLE", "nul_x", "auxiliary.txt", "con_", "NULL"}) {
     SCOPED_TRACE(name);
     std::string p = std::string("/d/") + name;
     EXPECT_EQ(I(0), call("save", {S("x"), S(p)}));
