@@ -151,7 +151,7 @@ int FileSystem::setcurrentpath(const char* path) {
   std::string full;
   if (!fullpath(path, full) || checkfilename(full.c_str()) != 1) return -1;
   const Mount* m = covering(full);
-  if (m && namesdevice(full.substr(m->logic.size()))) return -1;
+  if (m && namesdevice(realunder(m->real, full.substr(m->logic.size())))) return -1;
   current = full;
   return 0;
 }
@@ -251,12 +251,13 @@ char* FileSystem::getrealpath(const char* path, int mode) const {
   // The newest covering mount decides. Cleaning leaves a final "/.." (and
   // on some hosts other spellings of the parent): a rest that climbs above
   // the mount's folder is refused, whatever the older mounts say, and so is
-  // one that names a device.
+  // a real path that names a device, in the rest or in the folder.
   const Mount* m = covering(full);
   if (!m) return nullptr;
   std::string rest = full.substr(m->logic.size());
-  if (climbs(rest) || namesdevice(rest)) return nullptr;
+  if (climbs(rest)) return nullptr;
   std::string real = realunder(m->real, rest);
+  if (namesdevice(real)) return nullptr;
   // A directory's real path ends with a separator as its logic path does,
   // however the folder is spelled ("data" gives "data/" for "/d/").
   if (!full.empty() && separator(full.back()) && !real.empty() && !separator(real.back())) real += '/';

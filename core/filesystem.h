@@ -66,8 +66,8 @@ class FileSystem {
   // A prefix covers the path that equals it or goes on with a separator
   // after it; the newest covering mount gives its real folder, joined to the
   // rest with a separator when neither has one, or null when the rest climbs
-  // above the folder or has a name that the system takes for a device
-  // (hostfiles_isdevice). A full path ending with '/' gives a real path
+  // above the folder or the real path has a name that the system takes for
+  // a device (hostfiles_isdevice). A full path ending with '/' gives a real path
   // ending with a separator. Without mounts, a copy of the path.
   char* getrealpath(const char* path, int mode) const;
 

@@ -79,10 +79,14 @@ class MountsTest : public HostIoTest {
 };
 
 // The spellings of the folder "name" in the directory "at" (ending with a
-// separator) that a mount may be given, relative ones under the root.
+// separator) that a mount may be given, relative ones under the root;
+// on nydwin also with its other separator and its other spellings of ".".
 std::vector<std::string> spellings(const std::string& at, const std::string& name) {
-  return {name,           name + "/", name + "/.",     "./" + name,     "x/../" + name,
-          name + "/x/..", at + name,  at + name + "/", at + name + "/."};
+  std::vector<std::string> forms = {name,           name + "/", name + "/.",     "./" + name,    "x/../" + name,
+                                    name + "/x/..", at + name,  at + name + "/", at + name + "/."};
+  if (!testenv_unix)
+    for (const char* end : {"\\", "\\.", "/. ", "\\x\\.."}) forms.push_back(at + name + end);
+  return forms;
 }
 
 // Each spelling of a mounted folder: the listings of its prefix and of a

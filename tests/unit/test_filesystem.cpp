@@ -456,9 +456,10 @@ TEST(DeviceNames, WindowsTable) {
   EXPECT_FALSE(windowsdevicename("nul", 2));
 }
 
-// Under a mount a path with a name that the system takes for a device, in
-// any place under the prefix, does not resolve on nydwin; the Unix builds
-// have no such names. The prefix is the program's own name.
+// Under a mount a path whose real path has a name that the system takes
+// for a device, in any place, does not resolve on nydwin; the Unix builds
+// have no such names. The logic prefix is the program's own name: it never
+// reaches the system.
 TEST(FileSystemMounted, DeviceNamesUnderAMount) {
   FileSystem fs("/r/", "/d/");
   fs.mount("/d/", "/real/");
@@ -476,6 +477,11 @@ TEST(FileSystemMounted, DeviceNamesUnderAMount) {
     else
       EXPECT_EQ(real, NONE) << c.path;
   }
+  // A mounted folder or file so named (the program's real path) too.
+  fs.mount("/x", "/real/nul");
+  fs.mount("/y/", "/real/Aux.d/");
+  for (const char* p : {"/x", "/x/f", "/y/f"}) EXPECT_EQ(take(fs.getrealpath(p, 2)) == NONE, !testenv_unix) << p;
+  EXPECT_EQ(fs.setcurrentpath("/y/"), testenv_unix ? 0 : -1);
   EXPECT_EQ(fs.setcurrentpath("/d/nul/"), testenv_unix ? 0 : -1);
   EXPECT_EQ(fs.setcurrentpath("/d/a/aux.d/b/"), testenv_unix ? 0 : -1);
   EXPECT_EQ(fs.setcurrentpath("/d/"), 0);
