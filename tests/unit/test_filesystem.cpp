@@ -421,6 +421,35 @@ TEST(FileSystemMounted, EverySpellingOfAFolderNamesTheFolder) {
   EXPECT_EQ(take(wd.getrealpath("/e/s/", 1)), "s/");
 }
 
+// Every real folder made of up to four names among "data", "x", "." and
+// "..", relative or absolute, with or without a final '/': once mounted,
+// the prefix's real path ends with '/' and holds the real paths of the
+// names under the prefix, so that nothing is joined beside it.
+TEST(FileSystemMounted, SweepOfFolderSpellings) {
+  const char* const names[] = {"data", "x", ".", ".."};
+  int mounted = 0;
+  for (int length = 1; length <= 4; length++) {
+    int combos = 1 << (2 * length);
+    for (int c = 0; c < combos; c++) {
+      std::string folder;
+      for (int i = 0; i < length; i++) folder += std::string(i ? "/" : "") + names[(c >> (2 * i)) & 3];
+      for (const std::string& real : {folder, folder + "/", "/abs/" + folder, "/abs/" + folder + "/"}) {
+        FileSystem fs("/r/", "/");
+        fs.mount("/d/", real.c_str());
+        std::string dir = take(fs.getrealpath("/d/", 1));
+        if (dir == NONE) continue;  // climbs above the top
+        mounted++;
+        ASSERT_EQ('/', dir.back()) << real;
+        EXPECT_EQ(take(fs.getrealpath("/d/f", 0)), dir + "f") << real;
+        EXPECT_EQ(take(fs.getrealpath("/d/s/", 1)), dir + "s/") << real;
+        EXPECT_EQ(take(fs.getrealpath("/d/s/f", 0)), dir + "s/f") << real;
+        EXPECT_EQ(take(fs.getlogicpath(dir.c_str())), "/d/") << real;
+      }
+    }
+  }
+  EXPECT_GT(mounted, 600);
+}
+
 // The names that Windows takes for devices: each spelling of each, and
 // names that only resemble them.
 TEST(DeviceNames, WindowsTable) {
