@@ -45,8 +45,8 @@ class FileSystem {
   char* getcurrentpath() const;
 
   // With mounts the path must give a full path that names a directory (ends
-  // with '/'; it need not exist) and, under a mount, no device (see
-  // getrealpath). Without mounts it is taken as given.
+  // with '/'; it need not exist) whose real path, under a mount, names no
+  // device (see getrealpath). Without mounts it is taken as given.
   // 0, or -1 when refused (the current path stays).
   int setcurrentpath(const char* path);
 
@@ -67,8 +67,8 @@ class FileSystem {
   // after it; the newest covering mount gives its real folder, joined to the
   // rest with a separator when neither has one, or null when the rest climbs
   // above the folder or the real path has a name that the system takes for
-  // a device (hostfiles_isdevice). A full path ending with '/' gives a real path
-  // ending with a separator. Without mounts, a copy of the path.
+  // a device (hostfiles_isdevice). A full path ending with '/' gives a real
+  // path ending with a separator. Without mounts, a copy of the path.
   char* getrealpath(const char* path, int mode) const;
 
   // The logic path of a real path (mount real folders compared without

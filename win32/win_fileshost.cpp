@@ -32,8 +32,9 @@ int hostfiles_list(const char* realdir, HOSTDIRENTRY each, void* user) {
 static const int64_t EPOCH_1970 = 116444736000000000LL;
 
 // The search finds no name that ends with a separator: a directory is
-// looked up without it, and must then be one. A search pattern (any of
-// the system's wildcards) names no file.
+// looked up without it, and must then be one; a drive's root, which has no
+// entry ("C:" is the drive's current folder), has no time here. A search
+// pattern (any of the system's wildcards) names no file.
 int hostfiles_gettime(const char* real, int64_t* seconds) {
   std::string name(real);
   bool dir = false;
@@ -41,7 +42,7 @@ int hostfiles_gettime(const char* real, int64_t* seconds) {
     name.pop_back();
     dir = true;
   }
-  if (name.find_first_of("*?<>\"") != std::string::npos) return -1;
+  if (name.empty() || name.back() == ':' || name.find_first_of("*?<>\"") != std::string::npos) return -1;
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA(name.c_str(), &fd);
   if (h == INVALID_HANDLE_VALUE) return -1;
