@@ -72,6 +72,32 @@ std::string realunder(const std::string& folder, const std::string& rest) {
 // take it as a name (on Windows, bytes that are not UTF-8).
 char* systemname(const std::string& real) { return hostfiles_nameok(real.c_str()) ? newstring(real) : nullptr; }
 
+// Whether a name of the path is one the system takes for a device: no
+// file of that name can be reached, only the device, which may swallow
+// what is written or wait for ever.
+bool namesdevice(const std::string& path) {
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); i++) {
+    if (i < path.size() && !separator(path[i])) continue;
+    if (i > start && hostfiles_isdevice(path.data() + start, i - start)) return true;
+    start = i + 1;
+  }
+  return false;
+}
+
+// A real folder whose last name is "." or ".." (in the host's spellings)
+// is given its final separator, so that names are joined inside it and
+// cleaning sees the whole of it: "data/." becomes "data/", "a/b/.."
+// becomes "a/b/../".
+void endfolder(std::string& path) {
+  size_t start = path.size();
+  while (start > 0 && !separator(path[start - 1])) start--;
+  if (start == path.size()) return;
+  int step = hostfiles_namestep(path.data() + start, path.size() - start);
+  if (step == 0) path.erase(start);
+  if (step < 0) path += '/';
+}
+
 // A real path that needs neither the root nor the home directory.
 bool isabsolute(const char* real) { return hostfiles_isabsolute(real) != 0; }
 
@@ -128,6 +154,8 @@ int FileSystem::setcurrentpath(const char* path) {
   }
   std::string full;
   if (!fullpath(path, full) || checkfilename(full.c_str()) != 1) return -1;
+  const Mount* m = covering(full);
+  if (m && namesdevice(realunder(m->real, full.substr(m->logic.size())))) return -1;
   current = full;
   return 0;
 }
@@ -136,7 +164,8 @@ void FileSystem::mount(const char* logic, const char* real) {
   if (!logic || !real) return;
   std::string path;
   if (isabsolute(real)) {
-    path = real;  // taken as given
+    path = real;  // taken as given, but for a final "." or ".."
+    endfolder(path);
   } else {
     const char* home = homefor(real);
     if (home) {
@@ -146,6 +175,7 @@ void FileSystem::mount(const char* logic, const char* real) {
     } else {
       path = root + real;
     }
+    endfolder(path);
     if (!clean(path)) return;
   }
   mounts = new Mount(logic, path.c_str(), mounts);
@@ -224,12 +254,23 @@ char* FileSystem::getrealpath(const char* path, int mode) const {
   if (mode != 2 && checkfilename(full.c_str()) != mode) return nullptr;
   // The newest covering mount decides. Cleaning leaves a final "/.." (and
   // on some hosts other spellings of the parent): a rest that climbs above
-  // the mount's folder is refused, whatever the older mounts say.
-  for (const Mount* m = mounts; m; m = m->next) {
-    if (!covers(full, m->logic)) continue;
-    std::string rest = full.substr(m->logic.size());
-    return climbs(rest) ? nullptr : systemname(realunder(m->real, rest));
-  }
+  // the mount's folder is refused, whatever the older mounts say, and so is
+  // a real path that names a device, in the rest or in the folder.
+  const Mount* m = covering(full);
+  if (!m) return nullptr;
+  std::string rest = full.substr(m->logic.size());
+  if (climbs(rest)) return nullptr;
+  std::string real = realunder(m->real, rest);
+  if (namesdevice(real)) return nullptr;
+  // A directory's real path ends with a separator as its logic path does,
+  // however the folder is spelled ("data" gives "data/" for "/d/").
+  if (!full.empty() && separator(full.back()) && !real.empty() && !separator(real.back())) real += '/';
+  return systemname(real);
+}
+
+const Mount* FileSystem::covering(const std::string& full) const {
+  for (const Mount* m = mounts; m; m = m->next)
+    if (covers(full, m->logic)) return m;
   return nullptr;
 }
 

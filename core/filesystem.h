@@ -45,14 +45,17 @@ class FileSystem {
   char* getcurrentpath() const;
 
   // With mounts the path must give a full path that names a directory (ends
-  // with '/'; it need not exist). Without mounts it is taken as given.
+  // with '/'; it need not exist) whose real path, under a mount, names no
+  // device (see getrealpath). Without mounts it is taken as given.
   // 0, or -1 when refused (the current path stays).
   int setcurrentpath(const char* path);
 
   // Adds a mount in front of the others, so it wins for the same prefix.
   // A real path beginning with "~/" goes under $HOME, one that is not
   // absolute under the root directory; both are cleaned, and a real path
-  // that cleaning refuses adds no mount.
+  // that cleaning refuses adds no mount. A final "." or ".." is a folder:
+  // "." is dropped and ".." given a '/' ("data/." is "data/").
+  // Absolute real paths are otherwise taken as given.
   void mount(const char* logic, const char* real);
 
   // The cleaned absolute logic path; null without mounts or when refused.
@@ -63,9 +66,11 @@ class FileSystem {
   // A prefix covers the path that equals it or goes on with a separator
   // after it; the newest covering mount gives its real folder, joined to the
   // rest with a separator when neither has one, or null when the rest climbs
-  // above the folder. Without mounts, a copy of the path. Either way null
-  // for a real path that the system cannot take as a name (on Windows,
-  // bytes that are not UTF-8: hostfiles_nameok).
+  // above the folder or the real path has a name that the system takes for
+  // a device (hostfiles_isdevice). A full path ending with '/' gives a real
+  // path ending with a separator. Without mounts, a copy of the path. Either
+  // way null for a real path that the system cannot take as a name (on
+  // Windows, bytes that are not UTF-8: hostfiles_nameok).
   char* getrealpath(const char* path, int mode) const;
 
   // The logic path of a real path (mount real folders compared without
@@ -95,6 +100,8 @@ class FileSystem {
   std::string root;
 
   bool fullpath(const char* path, std::string& out) const;
+  // The newest mount whose prefix covers a full logic path, or null.
+  const Mount* covering(const std::string& full) const;
 };
 
 #endif

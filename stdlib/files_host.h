@@ -20,14 +20,17 @@ FILE* hostfiles_open(const char* real, const char* mode);
 // directory; a non-zero result stops the listing and is passed on.
 typedef int (*HOSTDIRENTRY)(void* user, const char* name, int isdir);
 
-// Lists the directory whose real path ends with '/', in the system's order.
-// 0 (also when it cannot be opened), or the callback's first non-zero result.
+// Lists the directory of a real path, in the system's order; the path may
+// end with a separator or not ("" is the working directory). 0 (also when
+// it cannot be opened), or the callback's first non-zero result.
 int hostfiles_list(const char* realdir, HOSTDIRENTRY each, void* user);
 
-// The modification time in seconds since 1970; 0, or -1 when the file has
-// no status.
+// The modification time in seconds since 1970 of a file or a directory;
+// 0, or -1 when it has no status. A path ending with a separator names a
+// directory: -1 for anything else.
 int hostfiles_gettime(const char* real, int64_t* seconds);
-// Sets the access and modification times; 0 or -1.
+// Sets the access and modification times, as gettime finds the file or
+// directory; 0 or -1.
 int hostfiles_settime(const char* real, uint32_t seconds);
 
 // Whether the system can take the real path as a name: 0 on Windows for
@@ -42,6 +45,10 @@ int hostfiles_isseparator(char c);
 // Where the system goes with a path component of n bytes: -1 up to the
 // parent, 0 nowhere (an empty name, "."), 1 down into a name.
 int hostfiles_namestep(const char* name, size_t n);
+// Whether the system takes a path component of n bytes for a device
+// wherever it stands (nydwin's NUL, AUX, COM1...: see devicename.h), so that
+// a file of that name can never be opened. The Unix builds have none.
+int hostfiles_isdevice(const char* name, size_t n);
 // The directory that "~/" stands for, or null where there is none.
 const char* hostfiles_home();
 // Makes one directory; 0 or -1.

@@ -278,11 +278,19 @@ std::string realof(Memory* m, uint32_t path, int mode) {
   return r;
 }
 
+// Time stamps belong to files and directories alike: a directory is named
+// as the listings name it, with its final '/', or as a file, without it.
+// The host refuses a file given with a final '/'.
+std::string realofstamped(Memory* m, uint32_t path) {
+  std::string real = realof(m, path, 0);
+  return real.empty() ? realof(m, path, 1) : real;
+}
+
 int stdlib_fileinfo_timewrite(void* context) {
   Memory* m = NATMEM(context);
   uint32_t path = m->get(0);
   if (isnil(path) || natzerobyte(m, "fileinfo_timewrite", path)) return natresult(m, 1, NIL);
-  std::string real = realof(m, path, 0);
+  std::string real = realofstamped(m, path);
   int64_t t;
   if (real.empty() || hostfiles_gettime(real.c_str(), &t)) return natresult(m, 1, NIL);
   // The low 31 bits, read as a signed language integer.
@@ -296,7 +304,7 @@ int stdlib_fileset_timewrite(void* context) {
   if (isnil(path) || natzerobyte(m, "fileset_timewrite", path)) return natresult(m, 2, NIL);
   // The inverse of fileinfo_timewrite: the low 31 bits as unsigned seconds.
   uint32_t secs = isnil(time) ? 0 : static_cast<uint32_t>(VALTOINT(time)) & 0x7fffffffu;
-  std::string real = realof(m, path, 0);
+  std::string real = realofstamped(m, path);
   if (real.empty() || hostfiles_settime(real.c_str(), secs)) return natresult(m, 2, NIL);
   return natresult(m, 2, INTTOVAL(0));
 }

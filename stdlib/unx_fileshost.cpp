@@ -30,7 +30,10 @@ FILE* hostfiles_open(const char* real, const char* mode) {
 }
 
 int hostfiles_list(const char* realdir, HOSTDIRENTRY each, void* user) {
+  // Names go inside the directory, never beside it: "data" lists with
+  // "data/." and its entries are "data/NAME", not "data." and "dataNAME".
   std::string dir(realdir);
+  if (!dir.empty() && dir.back() != '/') dir += '/';
   DIR* d = opendir((dir + ".").c_str());
   if (!d) return 0;
   int k = 0;
@@ -68,6 +71,8 @@ int hostfiles_nameok(const char*) { return 1; }
 int hostfiles_isabsolute(const char* real) { return real[0] == '/'; }
 
 int hostfiles_isseparator(char c) { return c == '/'; }
+
+int hostfiles_isdevice(const char*, size_t) { return 0; }
 
 int hostfiles_namestep(const char* name, size_t n) {
   if (n == 0 || (n == 1 && name[0] == '.')) return 0;

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <string>
 
+#include "devicename.h"
 #include "files_host.h"
 #include "win_names.h"
 
@@ -23,8 +24,11 @@ FILE* hostfiles_open(const char* real, const char* mode) {
 // A name that no UTF-8 string can hold (an unpaired surrogate) is left
 // out: no path of the program could reach it.
 int hostfiles_list(const char* realdir, HOSTDIRENTRY each, void* user) {
+  // The search looks inside the directory: "data*" would find its siblings.
+  std::string inside(realdir);
+  if (!inside.empty() && !hostfiles_isseparator(inside.back())) inside += '/';
   std::wstring pattern;
-  if (!win_syspath((std::string(realdir) + "*").c_str(), pattern)) return 0;
+  if (!win_syspath((inside + "*").c_str(), pattern)) return 0;
   WIN32_FIND_DATAW fd;
   HANDLE h = FindFirstFileW(pattern.c_str(), &fd);
   if (h == INVALID_HANDLE_VALUE) return 0;
@@ -41,12 +45,22 @@ int hostfiles_list(const char* realdir, HOSTDIRENTRY each, void* user) {
 // 100 ns intervals from 1601 to 1970.
 static const int64_t EPOCH_1970 = 116444736000000000LL;
 
-// The attributes of the path itself: a search would read '?' and '*' in the
-// name as wildcards.
+// The attributes of the path itself (a search would read '?' and '*' in
+// the name as wildcards). A directory is looked up without its final
+// separator, and must then be one; a drive's root ("C:" is the drive's
+// current folder) has no time here.
 int hostfiles_gettime(const char* real, int64_t* seconds) {
+  std::string name(real);
+  bool dir = false;
+  while (!name.empty() && hostfiles_isseparator(name.back())) {
+    name.pop_back();
+    dir = true;
+  }
+  if (name.empty() || name.back() == ':') return -1;
   std::wstring path;
   WIN32_FILE_ATTRIBUTE_DATA fa;
-  if (!win_syspath(real, path) || !GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &fa)) return -1;
+  if (!win_syspath(name.c_str(), path) || !GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &fa)) return -1;
+  if (dir && !(fa.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return -1;
   int64_t t = (static_cast<int64_t>(fa.ftLastWriteTime.dwHighDateTime) << 32) | fa.ftLastWriteTime.dwLowDateTime;
   *seconds = (t - EPOCH_1970) / 10000000;
   return 0;
@@ -68,7 +82,15 @@ int hostfiles_settime(const char* real, uint32_t seconds) {
   if (!SystemTimeToFileTime(&st, &ft)) return -1;
   std::wstring path;
   if (!win_syspath(real, path)) return -1;
-  HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  // Backup semantics open a directory too; a name ending with a separator
+  // must be one.
+  size_t n = strlen(real);
+  if (n > 0 && hostfiles_isseparator(real[n - 1])) {
+    DWORD a = GetFileAttributesW(path.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) return -1;
+  }
+  HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return -1;
   BOOL ok = SetFileTime(h, nullptr, nullptr, &ft);
   CloseHandle(h);
@@ -92,6 +114,8 @@ int hostfiles_namestep(const char* name, size_t n) {
   }
   return dots >= 2 ? -1 : 0;
 }
+
+int hostfiles_isdevice(const char* name, size_t n) { return windowsdevicename(name, n); }
 
 const char* hostfiles_home() { return nullptr; }
 

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "test_env.h"
+#include "devicename.h"
 #include "file.h"
 #include "files_tempdir.h"
 #include "filesystem.h"
@@ -231,8 +233,8 @@ TEST(FileSystemMounted, NoLogicPathLeavesTheRealFolder) {
   fs.mount("/f", "box/");                // prefix without its '/'
   fs.mount("/g/", "/abs/gbox");          // real folder without its '/'
   fs.mount("/h", "/abs/hbox");           // neither
-  fs.mount("/u/", "/abs/up/../ubox/.");  // absolute: taken as given, not cleaned
-  fs.mount("/v/", "v/./w/..");           // cleaned, but a final ".." stays
+  fs.mount("/u/", "/abs/up/../ubox/.");  // absolute: taken as given but for its final "."
+  fs.mount("/v/", "v/./w/..");           // cleaned, a final ".." too
   fs.mount("/n/", "/abs/nest/");
   fs.mount("/n/in", "/abs/inner/");      // nested in /n/
   struct Case {
@@ -270,7 +272,7 @@ TEST(FileSystemMounted, NoLogicPathLeavesTheRealFolder) {
       {"/g/x", 0, "/abs/gbox/x"},
       {"/g/..x", 0, "/abs/gbox/..x"},
       {"/g/.x", 0, "/abs/gbox/.x"},
-      {"/g/", 1, "/abs/gbox"},
+      {"/g/", 1, "/abs/gbox/"},
       {"/g/..", 2, NONE},
       {"/g../x", 0, NONE},
       {"/h/x", 0, "/abs/hbox/x"},
@@ -278,12 +280,12 @@ TEST(FileSystemMounted, NoLogicPathLeavesTheRealFolder) {
       {"/h../x", 0, NONE},
       {"/h..", 2, NONE},
       {"/hx", 0, NONE},
-      {"/u/x", 0, "/abs/up/../ubox/./x"},
-      {"/u/.x", 0, "/abs/up/../ubox/./.x"},
-      {"/u/.", 2, "/abs/up/../ubox/./."},
+      {"/u/x", 0, "/abs/up/../ubox/x"},
+      {"/u/.x", 0, "/abs/up/../ubox/.x"},
+      {"/u/.", 2, "/abs/up/../ubox/."},
       {"/u/..", 2, NONE},
-      {"/v/x", 0, "/r/v/w/../x"},
-      {"/v/.x", 0, "/r/v/w/../.x"},
+      {"/v/x", 0, "/r/v/x"},
+      {"/v/.x", 0, "/r/v/.x"},
       {"/v/..", 2, NONE},
       {"/n/in/x", 0, "/abs/inner//x"},
       {"/n/in../x", 0, "/abs/nest/in../x"},
@@ -368,6 +370,153 @@ TEST(FileSystemMounted, RealPathsUnderRootAreCleanedAndRefused) {
   EXPECT_EQ(take(fs.getrealpath("/a/f", 0)), "/r/y/f");
   EXPECT_EQ(take(fs.getrealpath("/b/f", 0)), NONE);
   EXPECT_EQ(take(fs.getrealpath("/c/f", 0)), "/abs/./../kept/f");
+}
+
+// Every spelling of a mounted folder names the folder itself: its prefix
+// and the directories under it map to real paths ending with a separator
+// (the listings join names to them), files are joined inside it, and the
+// way back gives the logic paths again.
+TEST(FileSystemMounted, EverySpellingOfAFolderNamesTheFolder) {
+  struct Case {
+    const char* real;    // as mounted
+    const char* folder;  // the real path of "/d/"
+  } cases[] = {
+      {"data", "/r/data/"},          {"data/", "/r/data/"},          {"data/.", "/r/data/"},
+      {"./data", "/r/data/"},        {"sub/../data", "/r/data/"},    {"data/sub/..", "/r/data/"},
+      {"./data/./", "/r/data/"},     {".", "/r/"},                   {"/abs/data", "/abs/data/"},
+      {"/abs/data/", "/abs/data/"},  {"/abs/data/.", "/abs/data/"},  {"/abs/data/sub/..", "/abs/data/sub/../"},
+      {"/", "/"},                    {"/.", "/"},
+  };
+  for (const Case& c : cases) {
+    FileSystem fs("/r/", "/");
+    fs.mount("/d/", c.real);
+    std::string folder = c.folder;
+    EXPECT_EQ(take(fs.getrealpath("/d/", 1)), folder) << c.real;
+    EXPECT_EQ(take(fs.getrealpath("/d/", 2)), folder) << c.real;
+    EXPECT_EQ(take(fs.getrealpath("/d/sub/", 1)), folder + "sub/") << c.real;
+    EXPECT_EQ(take(fs.getrealpath("/d/sub/deep/", 1)), folder + "sub/deep/") << c.real;
+    EXPECT_EQ(take(fs.getrealpath("/d/f.txt", 0)), folder + "f.txt") << c.real;
+    EXPECT_EQ(take(fs.getrealpath("/d/sub", 0)), folder + "sub") << c.real;
+    EXPECT_EQ(take(fs.getrealpath("/d/.", 2)), folder + ".") << c.real;
+    EXPECT_EQ(take(fs.getrealpath("/d/..", 2)), NONE) << c.real;
+    EXPECT_EQ(fs.setcurrentpath("/d/sub/"), 0);
+    EXPECT_EQ(take(fs.getrealpath("", 1)), folder + "sub/") << c.real;
+    EXPECT_EQ(take(fs.getrealpath("../", 1)), folder) << c.real;
+    for (const char* logic : {"/d/", "/d/sub/", "/d/f.txt"}) {
+      char* real = fs.getrealpath(logic, 2);
+      ASSERT_NE(real, nullptr) << logic;
+      EXPECT_EQ(take(fs.getlogicpath(real)), logic) << c.real;
+      delete[] real;
+    }
+  }
+  // A prefix without its '/' names a file or a folder: no separator is added.
+  FileSystem fs("/r/", "/");
+  fs.mount("/h", "/abs/hbox");
+  EXPECT_EQ(take(fs.getrealpath("/h", 0)), "/abs/hbox");
+  EXPECT_EQ(take(fs.getrealpath("/h/", 1)), "/abs/hbox/");
+  // The working directory stays relative.
+  FileSystem wd("", "/");
+  wd.mount("/e/", "");
+  EXPECT_EQ(take(wd.getrealpath("/e/", 1)), "");
+  EXPECT_EQ(take(wd.getrealpath("/e/s/", 1)), "s/");
+}
+
+// Every real folder made of up to four names among "data", "x", "." and
+// "..", relative or absolute, with or without a final '/': once mounted,
+// the prefix's real path ends with '/' and holds the real paths of the
+// names under the prefix, so that nothing is joined beside it.
+TEST(FileSystemMounted, SweepOfFolderSpellings) {
+  const char* const names[] = {"data", "x", ".", ".."};
+  int mounted = 0;
+  for (int length = 1; length <= 4; length++) {
+    int combos = 1 << (2 * length);
+    for (int c = 0; c < combos; c++) {
+      std::string folder;
+      for (int i = 0; i < length; i++) folder += std::string(i ? "/" : "") + names[(c >> (2 * i)) & 3];
+      for (const std::string& real : {folder, folder + "/", "/abs/" + folder, "/abs/" + folder + "/"}) {
+        FileSystem fs("/r/", "/");
+        fs.mount("/d/", real.c_str());
+        std::string dir = take(fs.getrealpath("/d/", 1));
+        if (dir == NONE) continue;  // climbs above the top
+        mounted++;
+        ASSERT_EQ('/', dir.back()) << real;
+        EXPECT_EQ(take(fs.getrealpath("/d/f", 0)), dir + "f") << real;
+        EXPECT_EQ(take(fs.getrealpath("/d/s/", 1)), dir + "s/") << real;
+        EXPECT_EQ(take(fs.getrealpath("/d/s/f", 0)), dir + "s/f") << real;
+        EXPECT_EQ(take(fs.getlogicpath(dir.c_str())), "/d/") << real;
+      }
+    }
+  }
+  EXPECT_GT(mounted, 600);
+}
+
+// The names that Windows takes for devices: each spelling of each, and
+// names that only resemble them.
+TEST(DeviceNames, WindowsTable) {
+  std::vector<std::string> bases = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  for (char d = '1'; d <= '9'; d++) {
+    bases.push_back(std::string("COM") + d);
+    bases.push_back(std::string("LPT") + d);
+  }
+  for (const char* sup : {"\xc2\xb9", "\xc2\xb2", "\xc2\xb3", "\xb9", "\xb2", "\xb3"}) {
+    bases.push_back(std::string("COM") + sup);
+    bases.push_back(std::string("LPT") + sup);
+  }
+  for (const std::string& base : bases) {
+    std::string lower, mixed;
+    for (size_t i = 0; i < base.size(); i++) {
+      char c = base[i];
+      char l = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+      lower += l;
+      mixed += (i % 2) ? l : c;
+    }
+    for (const std::string& name : {base, lower, mixed})
+      for (const char* end : {"", ".txt", ".tar.gz", ".", "..", " ", "  ", ". .", " .txt", ":", ":x", ".txt."}) {
+        std::string n = name + end;
+        EXPECT_TRUE(windowsdevicename(n.data(), n.size())) << n;
+      }
+  }
+  for (const char* n : {"COM0", "LPT0", "COM10", "LPT10", "CONSOLE", "nul_x", "auxiliary.txt", "xaux", "con_",
+                        "prn1", "COM", "COMx", "COM1x", "c on", "nu l", "CON$", "CONIN", "CONOUT", "COM\xc2\xb4",
+                        "COM\xc2\xb9x", "COM\xb4", ".nul", "_nul.txt", "", ".", "..", "NULL", "a.nul"})
+    EXPECT_FALSE(windowsdevicename(n, strlen(n))) << n;
+  // Only the bytes given count.
+  EXPECT_TRUE(windowsdevicename("nulx", 3));
+  EXPECT_FALSE(windowsdevicename("nul", 2));
+}
+
+// Under a mount a path whose real path has a name that the system takes
+// for a device, in any place, does not resolve on nydwin; the Unix builds
+// have no such names. The logic prefix is the program's own name: it never
+// reaches the system.
+TEST(FileSystemMounted, DeviceNamesUnderAMount) {
+  FileSystem fs("/r/", "/d/");
+  fs.mount("/d/", "/real/");
+  fs.mount("/aux/", "/x/");
+  struct Case {
+    const char* path;
+    int mode;
+  } cases[] = {{"/d/nul", 0},           {"/d/NUL.txt", 0},  {"/d/a/Aux.c", 0},    {"/d/aux/f", 0},
+               {"/d/a/con/b/f.txt", 0}, {"/d/lpt1 /", 1},   {"/d/com9./x/", 1},   {"prn", 0},
+               {"s/conout$.log", 0},    {"/d/CONIN$", 2},   {"/d/com1:x", 2},     {"/d/a\\nul", 0}};
+  for (const Case& c : cases) {
+    std::string real = take(fs.getrealpath(c.path, c.mode));
+    if (testenv_unix)
+      EXPECT_NE(real, NONE) << c.path;
+    else
+      EXPECT_EQ(real, NONE) << c.path;
+  }
+  // A mounted folder or file so named (the program's real path) too.
+  fs.mount("/x", "/real/nul");
+  fs.mount("/y/", "/real/Aux.d/");
+  for (const char* p : {"/x", "/x/f", "/y/f"}) EXPECT_EQ(take(fs.getrealpath(p, 2)) == NONE, !testenv_unix) << p;
+  EXPECT_EQ(fs.setcurrentpath("/y/"), testenv_unix ? 0 : -1);
+  EXPECT_EQ(fs.setcurrentpath("/d/nul/"), testenv_unix ? 0 : -1);
+  EXPECT_EQ(fs.setcurrentpath("/d/a/aux.d/b/"), testenv_unix ? 0 : -1);
+  EXPECT_EQ(fs.setcurrentpath("/d/"), 0);
+  for (const char* p : {"/d/COM0", "/d/CONSOLE/nul_x", "/d/auxiliary.txt", "/d/con_/x", "/aux/f.txt"})
+    EXPECT_NE(take(fs.getrealpath(p, 0)), NONE) << p;
+  EXPECT_EQ(fs.setcurrentpath("/aux/"), 0);
 }
 
 TEST(FileSystemMounted, EmptyCurrentPathKeepsRelativePathsRelative) {

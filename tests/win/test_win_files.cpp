@@ -198,3 +198,20 @@ TEST_F(WinFiles, ListingsGiveUtf8) {
   EXPECT_EQ("/d/\xc3\xa9t\xc3\xa9/", text(TABGET(VALTOPNT(d), 0)));
   EXPECT_EQ("abc", text(call("load", {S("/d/\xe6\x97\xa5\xe6\x9c\xac.txt")})));
 }
+
+// A drive's root mounted with or without its separator is that root: its
+// listings name its own folders, and it has no time stamp ("C:" alone is
+// the drive's current folder, whose time is not the root's).
+TEST_F(WinFiles, DriveRootsAreRoots) {
+  fs->mount("/c/", "C:/");
+  fs->mount("/e/", "C:");
+  for (const char* p : {"/c/", "/e/"}) {
+    uint32_t subdirs = callnative("listofsubdir", {S(p)});
+    bool windows = false;
+    for (uint32_t l = subdirs; l != NIL; l = TABGET(VALTOPNT(l), 1))
+      windows = windows || text(TABGET(VALTOPNT(l), 0)) == std::string(p) + "windows/";
+    m->drop(1);
+    EXPECT_TRUE(windows) << p;
+    EXPECT_EQ(NIL, call("fileinfo_timewrite", {S(p)})) << p;
+  }
+}
