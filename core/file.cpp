@@ -94,6 +94,14 @@ int64_t File::size() {
   return end < 0 ? 0 : end;
 }
 
+int64_t File::remaining() {
+  if (!stream || !regular) return -1;
+  struct stat st;
+  int64_t at = ftello(stream);
+  if (at < 0 || fstat(fileno(stream), &st) != 0) return -1;
+  return st.st_size > at ? static_cast<int64_t>(st.st_size) - at : 0;
+}
+
 // Reads to the end of what was opened, whatever size the system reports:
 // a pipe, a terminal or a /proc file says 0 but has content. The reported
 // size is only the first guess of the buffer (one byte more, to see the

@@ -51,6 +51,11 @@ class File {
   // is open. Whole: files of 2 GiB and more are not cut to what an int
   // counts, callers decide what they can take.
   int64_t size();
+  // The bytes between the position and the end of a regular file, as the
+  // system knows them now; -1 for a stream of another kind (a pipe, a
+  // device, a terminal) or when nothing is open. Readers size their buffer
+  // by it; a file that grows meanwhile is read on past it.
+  int64_t remaining();
   // Reads from the start to the end of what was opened (a stream whose
   // reported size is 0 included) into a new[] buffer with a zero byte after
   // the content, stores its length (when length is not null), closes the

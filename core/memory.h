@@ -159,6 +159,8 @@ class Memory {
   int getstatgc() const { return gccount; }
   // Bytes of the arena in use: blocks, free blocks between them, the span.
   uint64_t arenabytes() const { return arena.topbytes(); }
+  // The allocator, for its statistics (pages given back, kept).
+  const Arena& getarena() const { return arena; }
 
   // Collector (gc.cpp).
   void incGC(int budget);
