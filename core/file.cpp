@@ -27,8 +27,22 @@ int File::open(const char* path, const char* mode, bool makedirs) {
   if (!fs) return -1;
   char* real = fs->getrealpath(path, 0);
   if (!real) return -1;
+  // The system may see the missing descriptor or the missing directory
+  // first: whichever comes second is mended too.
   stream = hostfiles_open(real, mode);
-  if (!stream && makedirs && FileSystem::checkwritedir(real) == 0) stream = hostfiles_open(real, mode);
+  bool reclaimed = false;
+  if (!stream && hostfiles_nodescriptor()) {
+    fs->reclaim();
+    reclaimed = true;
+    stream = hostfiles_open(real, mode);
+  }
+  if (!stream && makedirs && !hostfiles_nodescriptor() && FileSystem::checkwritedir(real) == 0) {
+    stream = hostfiles_open(real, mode);
+    if (!stream && !reclaimed && hostfiles_nodescriptor()) {
+      fs->reclaim();
+      stream = hostfiles_open(real, mode);
+    }
+  }
   delete[] real;
   // A directory opens for reading here, and its size reads as a huge
   // offset: it is not a file.

@@ -23,8 +23,10 @@ class File {
   File& operator=(const File&) = delete;
 
   // 0, or -1 when the path does not resolve or the open fails. An open
-  // stream is closed first. openwrite and openappend create the missing
-  // directories of the path when the first open fails, then try once more.
+  // stream is closed first. One refused for want of descriptors is tried
+  // once more after the FileSystem's reclaim (FileSystem::setreclaim).
+  // openwrite and openappend create the missing directories of the path
+  // when the first open fails, then try once more.
   // Opening never waits for the other end of a FIFO (hostfiles_open).
   int openread(const char* path);
   int openwrite(const char* path);

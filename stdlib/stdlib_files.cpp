@@ -232,6 +232,13 @@ int listing(Memory* m, bool subdirs) {
   if (!real) return natresult(m, 1, NIL);
   Listing l{m, &fullpath, subdirs};
   int k = hostfiles_list(real, listentry, &l);
+  // No descriptor left: the dropped files go, and the listing is tried once
+  // more (it pushed nothing).
+  if (k == HOSTFILES_NODESCRIPTOR) {
+    m->reclaimdescriptors();
+    k = hostfiles_list(real, listentry, &l);
+    if (k == HOSTFILES_NODESCRIPTOR) k = 0;
+  }
   delete[] real;
   if (k) return k;
   // Elements pushed first to last; the list is built from its end.
@@ -372,8 +379,13 @@ int stdlib_copyfile(void* context) {
 
 // ---- the File type ----
 
+// A File value holds its descriptor until fileClose, the terminal or the
+// collector takes its object: declared to the Memory, so that an open
+// refused for want of descriptors knows that a collection may close some
+// (Memory::reclaimdescriptors, which every File open runs then).
 void fileForget(Memory* m, void* obj) {
   m->term->printf(4, "Forget file %d\n", static_cast<int>(reinterpret_cast<intptr_t>(obj)));
+  m->descriptors(-1);
   delete static_cast<File*>(obj);
 }
 
@@ -384,10 +396,11 @@ File* fileof(uint32_t w) {
 }
 
 // Empties the block: the object no longer belongs to the collector.
-void fileempty(uint32_t w) {
+void fileempty(Memory* m, uint32_t w) {
   uint32_t a = VALTOPNT(w);
   EXTSETOBJ(a, nullptr);
   EXTSETFORGETPNT(a, nullptr);
+  m->descriptors(-1);
 }
 
 int fileopen(Memory* m, int (File::*open)(const char*), const char* name) {
@@ -400,8 +413,12 @@ int fileopen(Memory* m, int (File::*open)(const char*), const char* name) {
     return natresult(m, 1, NIL);
   }
   int k = m->pushExternal(f, fileForget);
-  if (k) delete f;
-  return pushedresult(m, 1, k);
+  if (k) {
+    delete f;
+    return k;
+  }
+  m->descriptors(1);
+  return pushedresult(m, 1, 0);
 }
 
 int fileOpenR(void* context) { return fileopen(NATMEM(context), &File::openread, "fileOpenR"); }
@@ -422,7 +439,7 @@ int fileClose(void* context) {
   uint32_t w = m->get(0);
   if (isnil(w)) return natresult(m, 1, NIL);
   if (File* f = fileof(w)) {
-    fileempty(w);
+    fileempty(m, w);
     delete f;
   }
   return natresult(m, 1, INTTOVAL(0));
@@ -468,7 +485,7 @@ int fileWrite(void* context) {
 int echofile(Memory* m, void (Terminal::*setlog)(File*)) {
   uint32_t w = m->get(0);
   File* f = fileof(w);
-  if (f) fileempty(w);
+  if (f) fileempty(m, w);
   (m->term->*setlog)(f);
   return natresult(m, 1, w);
 }

@@ -3,7 +3,8 @@
 // its write callback). A connection at the end of its stream stays readable
 // for good: once no read callback is there to hear it, it is no longer
 // watched for reading until one is set again. A server that cannot accept
-// for want of descriptors sheds the connection through a reserve
+// for want of descriptors first has the files that only garbage holds
+// closed; if that frees none, it sheds the connection through a reserve
 // descriptor, or is paused until a socket closes.
 #include <algorithm>
 
@@ -34,6 +35,11 @@ int tcpserverEvent(int fd, void* sockets, int) {
     uint32_t addr;
     int port;
     int ns = sockhost_accept(fd, &addr, &port);
+    if (ns == SOCKHOST_NOFD && s->m->getdescriptors() > 0) {
+      // Files that only garbage holds may have taken the descriptors.
+      s->m->reclaimdescriptors();
+      ns = sockhost_accept(fd, &addr, &port);
+    }
     if (ns == SOCKHOST_NOFD) s->starve(fd);
     if (ns < 0) return 1;  // the queue is empty, or the server starves
     s->starved = false;

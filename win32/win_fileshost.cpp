@@ -3,6 +3,7 @@
 // drive-letter paths, no "~/".
 #include <windows.h>
 
+#include <cerrno>
 #include <ctime>
 #include <string>
 
@@ -10,6 +11,10 @@
 
 // No path leads to a FIFO here: the C library's open as it is.
 FILE* hostfiles_open(const char* real, const char* mode) { return fopen(real, mode); }
+
+// The C library's streams and descriptors run out (the searches of the
+// listings take none of them).
+int hostfiles_nodescriptor() { return errno == EMFILE || errno == ENFILE; }
 
 int hostfiles_list(const char* realdir, HOSTDIRENTRY each, void* user) {
   WIN32_FIND_DATAA fd;

@@ -31,6 +31,7 @@ bool alive(Memory* m) {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR cmdline, int) {
   host_reservelow();
+  host_prepareprocess();
   Winutil::libraries = nyd_extlibs;
   Memory* m = nullptr;
   bool console = win_consolemode();
