@@ -8,7 +8,9 @@
 # - read: fileRead alone;
 # - load: load of a file of one piece;
 # - bufNew, strcat: a new piece, or one made of two halves;
-# - zip, unzip: a piece of text coded, or decoded (ZTOTAL bytes, 32 MiB).
+# - zip, unzip: a piece of text coded, or decoded (ZTOTAL bytes, 32 MiB);
+# - oggRead: 30 s of Ogg Vorbis decoded in pieces, again and again
+#   (ZTOTAL bytes of PCM).
 # An executable named *.exe is nydwin, run under wine (scripts/wine-run.sh,
 # WINEPREFIX by default build/wineprefix beside the executable's build).
 # Usage: bench/chunks.sh path/to/nydcon [path/to/nydwin.exe...]
@@ -19,7 +21,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 RUNS=${RUNS:-3}
 TOTAL=${TOTAL:-209715200}
 ZTOTAL=${ZTOTAL:-33554432}
-OPS=${OPS:-copy read load bufNew strcat zip unzip}
+OPS=${OPS:-copy read load bufNew strcat zip unzip oggRead}
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 head -c "$TOTAL" /dev/urandom >"$WORK/src.bin"
@@ -28,7 +30,7 @@ head -c "$TOTAL" /dev/urandom >"$WORK/src.bin"
 best() {  # vm, op, chunk
   vm=$1; op=$2; chunk=$3
   total=$TOTAL
-  case $op in zip|unzip) total=$ZTOTAL ;; esac
+  case $op in zip|unzip|oggRead) total=$ZTOTAL ;; esac
   root=$WORK/root
   rm -rf "$root"
   mkdir -p "$root"

@@ -3,6 +3,7 @@
 #include "ogg_natives.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "compiler.h"
 #include "oggcodec.h"
@@ -65,15 +66,22 @@ static int oggRead(void* context) {
   Oggsrc* s = static_cast<Oggsrc*>(streamobject(m->get(1)));
   if (!s || !s->opened()) return natresult(m, 2, NIL);
   uint32_t count = m->get(0);
-  Prodbuffer out;
-  if (count != NIL && VALTOINT(count) >= 1) s->read(VALTOINT(count), &out);
-  if (out.failed()) {
+  int64_t frames = count == NIL ? 0 : VALTOINT(count);
+  // The PCM is decoded into the result itself, as long as what may come;
+  // fewer bytes came: a string of just those replaces it. The end of the
+  // stream gives "", not nil.
+  int64_t room = s->readable(frames);
+  int k = room > MAX_LENGTH ? MTLERR_LENGTH : m->pushnosrc(static_cast<int>(room));
+  if (k) {
     natresult(m, 2, NIL);
-    return out.pastlimit() ? MTLERR_LENGTH : MTLERR_OM;
+    return k;
   }
-  // The end of the stream gives "", not nil.
-  int k = m->pushbinary(out.getstart(), out.getsize());
-  if (k) return k;
+  int64_t got = room ? s->read(frames, STRSTART(VALTOPNT(m->get(0)))) : 0;
+  if (got < room) {
+    if ((k = m->pushnosrc(static_cast<int>(got)))) return k;
+    memcpy(STRSTART(VALTOPNT(m->get(0))), STRSTART(VALTOPNT(m->get(1))), static_cast<size_t>(got));
+    return natresult(m, 4, m->get(0));
+  }
   return natresult(m, 3, m->get(0));
 }
 

@@ -72,29 +72,35 @@ Oggsrc::~Oggsrc() {
   free(data);
 }
 
-void Oggsrc::read(int64_t frames, Prodbuffer* out) {
+int64_t Oggsrc::readable(int64_t frames) const {
   int framebytes = channels * 2;
-  if (framebytes <= 0 || ended) return;
+  if (framebytes <= 0 || ended || frames < 1) return 0;
   // A result is one string: its length stays an int.
   int64_t want = frames * framebytes;
   if (frames > (INT32_MAX - 64) / framebytes) want = ((INT32_MAX - 64) / framebytes) * static_cast<int64_t>(framebytes);
   // Never past the frames counted, whatever the granule positions claim.
   if (want > left * framebytes) want = left * framebytes;
-  // The buffer grows with what is decoded, not with what is asked for.
-  char piece[8192];
+  return want;
+}
+
+int64_t Oggsrc::read(int64_t frames, char* dst) {
+  int framebytes = channels * 2;
+  int64_t want = readable(frames);
   int64_t got = 0;
   int bitstream = 0;
   while (got < want) {
     int64_t n = want - got;
-    if (n > static_cast<int64_t>(sizeof piece)) n = sizeof piece;
-    long r = ov_read(vf, piece, static_cast<int>(n), 0, 2, 1, &bitstream);
-    // One call gives the frames of one link only.
+    if (n > 1 << 20) n = 1 << 20;
+    // One call gives the frames of one link only: frames of a later link,
+    // written past got, are not counted.
+    long r = ov_read(vf, dst + got, static_cast<int>(n), 0, 2, 1, &bitstream);
     if (r > 0 && bitstream >= links) ended = true;
-    if (r <= 0 || ended || out->addstr(piece, static_cast<int>(r)) < 0) break;
+    if (r <= 0 || ended) break;
     got += r;
   }
-  out->cut(static_cast<int>(got / framebytes * framebytes));
+  got = got / framebytes * framebytes;
   left -= got / framebytes;
+  return got;
 }
 
 // ---- encoder ----

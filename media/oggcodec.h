@@ -20,9 +20,15 @@ class Oggsrc {
   // The copy or the decoder state could not be allocated (never opened;
   // length is then 0).
   bool failed() const { return !data || !vf; }
-  // Decodes up to frames whole frames of 16-bit little-endian PCM into out;
-  // stops early at the end of the stream, a hole or an error.
-  void read(int64_t frames, Prodbuffer* out);
+  // The most bytes that a read of frames whole frames may give: what is
+  // left of the frames counted (0 for a stream not opened or ended).
+  int64_t readable(int64_t frames) const;
+  // Decodes up to frames whole frames of 16-bit little-endian PCM into dst,
+  // which has room for readable (frames) bytes: the caller's result itself,
+  // so that no buffer is filled and copied. Stops early at the end of the
+  // stream, a hole or an error; answers the bytes of the whole frames
+  // written.
+  int64_t read(int64_t frames, char* dst);
 
   char* data;
   int64_t length;  // the bytes kept (oggkept.h)

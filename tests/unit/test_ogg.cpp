@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "alloc_probe.h"
 #include "sound_fixture.h"
 
 namespace {
@@ -469,4 +470,23 @@ TEST_F(OggTest, ForgetTraces) {
   std::string out = messages(4, [&] { m->fullGC(); m->fullGC(); });
   EXPECT_NE(std::string::npos, out.find("Forget ogg ")) << out;
   EXPECT_NE(std::string::npos, out.find("Forget ogge ")) << out;
+}
+
+// A large read is decoded into the result string itself: no buffer of the
+// C library as large as the result is filled and copied at every call.
+TEST_F(OggTest, LargeReadTakesNoBufferOfItsSize) {
+  std::string in = sine(44100 * 6, 2, 440, 44100);  // 6 s: 1 MiB of PCM
+  std::string stream = encode(1, 44100, in, {static_cast<int>(in.size())});
+  uint32_t d;
+  ASSERT_EQ(44100 * 6, open(stream, &d)[2]);
+  allocprobe::reset();
+  uint32_t all = call("oggRead", {d, I(1 << 20)});
+  size_t largest = allocprobe::largest();
+  ASSERT_NE(NIL, all);
+  EXPECT_EQ(44100u * 6 * 4, STRLEN(VALTOPNT(all)));
+  m->drop(1);
+  if (allocprobe::available()) {
+    EXPECT_LT(largest, size_t(256) << 10);
+  }
+  EXPECT_EQ("", *read(d, I(10)));
 }
