@@ -16,11 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "interpreter.h"
-#include "prodbuffer.h"
 #include "stdlib_str.h"
 #include "terminal.h"
-#include "util.h"
 
 namespace {
 
