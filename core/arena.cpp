@@ -36,6 +36,8 @@ bool Arena::reserve() {
   committed = 0;
   span = spanend = 0;
   freedsince = 0;
+  taken = retained = givenback = 0;
+  memset(demand, 0, sizeof demand);
   limit = RESERVED - GUARD;
   memset(small, 0, sizeof small);
   memset(bins, 0, sizeof bins);
@@ -108,6 +110,7 @@ uint32_t Arena::fromtop(uint64_t bytes) {
   if (top + bytes > limit || !commit(top + bytes)) return 0;
   uint32_t a = static_cast<uint32_t>(top);
   top += bytes;
+  taken += bytes;
   if (top > hightop) hightop = top;
   return a;
 }
@@ -125,6 +128,7 @@ bool Arena::refill(uint32_t words) {
       if (at(a)[FREE_GIVEN]) reuse(a, bytes, a + bytes);
       span = a;
       spanend = a + bytes;
+      taken += bytes;
       return true;
     }
     if (round || !mergedue()) break;
@@ -133,6 +137,7 @@ bool Arena::refill(uint32_t words) {
   uint64_t bytes = uint64_t(words) * 4;
   if (top + bytes > limit || !commit(top + bytes)) return false;
   span = top;
+  taken += committed - top;
   spanend = top = committed;
   if (top > hightop) hightop = top;
   return true;
@@ -159,6 +164,7 @@ uint32_t Arena::allocbin(uint32_t words) {
       // Up to the rest's first words, which it keeps as a free block.
       if (given) reuse(a, uint64_t(words) * 4 + 12, end);
       if (have > words) putfree(a + words * 4, have - words, given);
+      taken += uint64_t(words) * 4;
       return a;
     }
   }
@@ -195,7 +201,9 @@ void Arena::putfree(uint32_t addr, uint32_t words, uint32_t given) {
 void Arena::givepages(uint64_t from, uint64_t to) {
   from = pageup(from, PAGE);
   to = pagedown(to, PAGE);
-  if (to > from) host_decommit(base, from, to);
+  if (to <= from) return;
+  host_decommit(base, from, to);
+  givenback += to - from;
 }
 
 // Makes [addr, addr + bytes) of a block whose pages were given back usable
@@ -207,18 +215,28 @@ void Arena::reuse(uint32_t addr, uint64_t bytes, uint64_t end) {
 }
 
 void Arena::tidy(uint64_t livewords) {
-  if (freedsince < MERGE_MIN_WORDS || freedsince * 8 < top) return;
-  if (top < TIDY_MIN || top < livewords * 16) return;
-  merge(true);
+  demand[demandat++ % DEMAND_CYCLES] = taken;
+  taken = 0;
+  uint64_t keep = 0;
+  for (uint64_t d : demand)
+    if (d > keep) keep = d;
+  bool due = freedsince >= MERGE_MIN_WORDS && freedsince * 8 >= top && top >= TIDY_MIN && top >= livewords * 16;
+  // What was kept for a demand that has gone goes back now, whatever was freed since.
+  bool stale = retained > keep + TIDY_MIN;
+  if (due || stale) merge(true, keep);
 }
 
 // One walk in address order: runs of free blocks become one block each, the
 // lists are rebuilt in address order (lower blocks served first), a free
 // tail lowers the top; with giveback, large free blocks give back their
-// inner pages, and the pages past the top go back. Without it (a request
-// about to reuse the space), no page changes hands.
-void Arena::merge(bool giveback) {
+// inner pages, and the pages past the top go back, but for the first keep
+// bytes of them (of blocks none of whose pages went back before: those
+// are known to be backed). Without it (a request about to reuse the
+// space), no page changes hands.
+void Arena::merge(bool giveback, uint64_t keep) {
   retirespan();
+  uint64_t budget = keep;  // free bytes still to keep backed
+  bool tailgiven = false;  // the free tail held given-back pages
   uint32_t stail[SMALL_MAX + 1] = {};
   uint32_t btail[32] = {};
   memset(small, 0, sizeof small);
@@ -245,16 +263,11 @@ void Arena::merge(bool giveback) {
       a += uint64_t(words) * 4;
     } while (a < top && isfree(a));
     if (a >= top) {
-      // A free tail: the top comes down, and what the host gave past it goes back.
+      // A free tail: the top comes down, and what the host gave past it
+      // goes back (after the walk).
       ARENA_POISON(base + start, a - start);
       top = start;
-      uint64_t keep = pageup(top, PAGE);
-      // Given-back pages in the tail go with it, so that the host makes
-      // them usable again when the top rises.
-      if ((giveback || given) && committed > keep) {
-        host_decommit(base, keep, committed);
-        committed = keep;
-      }
+      tailgiven = given;
       break;
     }
     uint32_t total = static_cast<uint32_t>((a - start) >> 2);
@@ -267,9 +280,16 @@ void Arena::merge(bool giveback) {
     }
     ARENA_UNPOISON(p, 12);
     ARENA_POISON(p + 3, size_t(total) * 4 - 12);
-    // A block that holds given-back pages stays marked until it is reused.
-    bool give = given || (giveback && uint64_t(total) * 4 >= RELEASE_MIN);
-    if (giveback && give && !(given && members == 1)) givepages(start + 12, a);
+    // A block that holds given-back pages stays marked until it is reused;
+    // one kept backed in part is marked too (its reuse makes the pages usable).
+    uint64_t bytes = uint64_t(total) * 4;
+    uint64_t kept = 0;
+    if (giveback && !given && bytes >= RELEASE_MIN) {
+      kept = budget < bytes ? budget : bytes;
+      budget -= kept;
+    }
+    bool give = given || (giveback && bytes >= RELEASE_MIN && kept < bytes);
+    if (giveback && give && !(given && members == 1)) givepages(start + 12 + kept, a);
     p[0] = (total << 2) | FREE_KIND;
     p[FREE_GIVEN] = give;
     p[FREE_NEXT] = 0;
@@ -285,5 +305,24 @@ void Arena::merge(bool giveback) {
     else *head = addr;
     *tail = addr;
   }
+  // The pages past the top go back, but for whole steps of what commit
+  // makes usable, as far as the budget goes, so that the same top asked for
+  // again finds them all. A tail that held given-back pages goes whole, so
+  // that the host makes them usable again when the top rises.
+  if (giveback || tailgiven) {
+    uint64_t end = pageup(top, PAGE);
+    if (giveback && !tailgiven && committed > end) {
+      uint64_t kept = pageup(budget, COMMITSTEP);
+      if (kept > committed - end) kept = committed - end;
+      budget -= kept < budget ? kept : budget;
+      end += kept;
+    }
+    if (committed > end) {
+      host_decommit(base, end, committed);
+      givenback += committed - end;
+      committed = end;
+    }
+  }
+  if (giveback) retained = keep - budget;
   freedsince = 0;
 }

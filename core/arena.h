@@ -72,11 +72,23 @@ class Arena {
   // live data (twice what the heap regrows to between full collections) and
   // the words freed since the last pass reach half of it. Heaps of a few
   // megabytes keep their pages: a page given back costs a fault when reused.
+  //
+  // A pass keeps backed as many free bytes as the program took from the
+  // bins and the top in any of the last DEMAND_CYCLES cycles: a large block
+  // freed and asked for again at every cycle (a file read in large pieces)
+  // is not given back and faulted in again each time. Once that demand has
+  // gone, the next cycle's pass gives back what was kept for it.
   void tidy(uint64_t livewords);
-  void merge(bool giveback = true);  // the pass itself, at once
+  // The pass itself, at once; with giveback, keep free bytes stay backed
+  // (the lowest large free blocks first, then the tail).
+  void merge(bool giveback = true, uint64_t keep = 0);
 
   uint64_t topbytes() const { return top; }  // end of the space in use
   uint64_t freedwords() const { return freedsince; }
+  // Bytes given back to the system so far (pages of free blocks and of the tail).
+  uint64_t givenbytes() const { return givenback; }
+  // Free bytes that the last giving pass kept backed.
+  uint64_t keptbytes() const { return retained; }
 
  private:
   static constexpr size_t GUARD = size_t(1) << 16;       // unmapped tail: poison words point here
@@ -90,6 +102,12 @@ class Arena {
   uint64_t committed = 0;  // bytes from base that the host made usable
   uint64_t span = 0, spanend = 0;  // the current span, cut from its start
   uint64_t freedsince = 0;         // words freed by the owner since the last pass
+  static constexpr int DEMAND_CYCLES = 4;
+  uint64_t taken = 0;                     // bytes taken from the bins and the top since the last cycle
+  uint64_t demand[DEMAND_CYCLES] = {};    // the same, in each of the last cycles
+  unsigned demandat = 0;
+  uint64_t retained = 0;  // free bytes the last giving pass kept backed
+  uint64_t givenback = 0;  // bytes given back so far
   uint32_t small[SMALL_MAX + 1] = {};
   uint32_t bins[32] = {};
   uint32_t take(uint32_t words);

@@ -27,8 +27,22 @@ int File::open(const char* path, const char* mode, bool makedirs) {
   if (!fs) return -1;
   char* real = fs->getrealpath(path, 0);
   if (!real) return -1;
+  // The system may see the missing descriptor or the missing directory
+  // first: whichever comes second is mended too.
   stream = hostfiles_open(real, mode);
-  if (!stream && makedirs && FileSystem::checkwritedir(real) == 0) stream = hostfiles_open(real, mode);
+  bool reclaimed = false;
+  if (!stream && hostfiles_nodescriptor()) {
+    fs->reclaim();
+    reclaimed = true;
+    stream = hostfiles_open(real, mode);
+  }
+  if (!stream && makedirs && !hostfiles_nodescriptor() && FileSystem::checkwritedir(real) == 0) {
+    stream = hostfiles_open(real, mode);
+    if (!stream && !reclaimed && hostfiles_nodescriptor()) {
+      fs->reclaim();
+      stream = hostfiles_open(real, mode);
+    }
+  }
   delete[] real;
   // A directory opens for reading here, and its size reads as a huge
   // offset: it is not a file.
@@ -92,6 +106,14 @@ int64_t File::size() {
   int64_t end = ftello(stream);
   fseeko(stream, 0, SEEK_SET);
   return end < 0 ? 0 : end;
+}
+
+int64_t File::remaining() {
+  if (!stream || !regular) return -1;
+  struct stat st;
+  int64_t at = ftello(stream);
+  if (at < 0 || fstat(fileno(stream), &st) != 0) return -1;
+  return st.st_size > at ? static_cast<int64_t>(st.st_size) - at : 0;
 }
 
 // Reads to the end of what was opened, whatever size the system reports:

@@ -23,8 +23,10 @@ class File {
   File& operator=(const File&) = delete;
 
   // 0, or -1 when the path does not resolve or the open fails. An open
-  // stream is closed first. openwrite and openappend create the missing
-  // directories of the path when the first open fails, then try once more.
+  // stream is closed first. One refused for want of descriptors is tried
+  // once more after the FileSystem's reclaim (FileSystem::setreclaim).
+  // openwrite and openappend create the missing directories of the path
+  // when the first open fails, then try once more.
   // Opening never waits for the other end of a FIFO (hostfiles_open).
   int openread(const char* path);
   int openwrite(const char* path);
@@ -51,6 +53,11 @@ class File {
   // is open. Whole: files of 2 GiB and more are not cut to what an int
   // counts, callers decide what they can take.
   int64_t size();
+  // The bytes between the position and the end of a regular file, as the
+  // system knows them now; -1 for a stream of another kind (a pipe, a
+  // device, a terminal) or when nothing is open. Readers size their buffer
+  // by it; a file that grows meanwhile is read on past it.
+  int64_t remaining();
   // Reads from the start to the end of what was opened (a stream whose
   // reported size is 0 included) into a new[] buffer with a zero byte after
   // the content, stores its length (when length is not null), closes the

@@ -94,7 +94,24 @@ class FileSystem {
   // parents. 0, or -1 (also when that directory already exists).
   static int checkwritedir(const char* path);
 
+  // Run by an open that the system refused for want of descriptors, before
+  // it tries once more: the full collections of the Memory that took this
+  // FileSystem, which close the files that only garbage still holds. A
+  // program's dropped files never make an open fail. Nothing before a
+  // Memory takes it (the log file at start-up).
+  typedef void (*RECLAIM)(void* owner);
+  void setreclaim(RECLAIM f, void* owner) {
+    reclaimer = f;
+    reclaimowner = owner;
+  }
+  void* getreclaimowner() const { return reclaimowner; }
+  void reclaim() const {
+    if (reclaimer) reclaimer(reclaimowner);
+  }
+
  private:
+  RECLAIM reclaimer = nullptr;
+  void* reclaimowner = nullptr;
   std::string current;
   Mount* mounts = nullptr;  // newest first
   std::string root;

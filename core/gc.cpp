@@ -183,6 +183,12 @@ void Memory::fullGC() {
 
 #endif
 
+void Memory::reclaimdescriptors() {
+  if (extdescriptors <= 0) return;
+  fullGC();  // finishes the cycle under way
+  fullGC();  // and one whole cycle, which frees what was new in it
+}
+
 void Memory::reclaim() {
   if (extbytes <= 0) return;
   fullGC();  // finishes the cycle under way

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "filesystem.h"
 #include "fpenv.h"
 #include "terminal.h"
 #include "util.h"
@@ -28,6 +29,7 @@ Memory::Memory(Terminal* t, FileSystem* fs) : term(t), filesystem(fs) {
   stress = s && *s && strcmp(s, "0") != 0;
 #endif
   util = new Util(this);
+  if (fs) fs->setreclaim([](void* owner) { static_cast<Memory*>(owner)->reclaimdescriptors(); }, this);
 }
 
 Memory::~Memory() {
@@ -36,6 +38,7 @@ Memory::~Memory() {
           static_cast<unsigned long long>(gcsteps));
 #endif
   delete util;
+  if (filesystem && filesystem->getreclaimowner() == this) filesystem->setreclaim(nullptr, nullptr);
   ::free(stack.base);
   stack.base = stack.pp = nullptr;
   if (nyd_heapbase == arena.base) nyd_heapbase = nullptr;

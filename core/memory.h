@@ -93,6 +93,9 @@ class Memory {
   // native objects bring collections as dropped strings do.
   int64_t extbytes = 0;
   int64_t lastliveext = 0;
+  // Descriptors (open files) held by external objects, as their natives
+  // declare them: what a collection may close when the system has none left.
+  int64_t extdescriptors = 0;
   // A function value whose record, reference, globals and bytecode blocks
   // are all gray or black, so that calling it again needs no barrier on
   // them; nil when none. Only a sweep step turns a block white (or frees
@@ -159,6 +162,8 @@ class Memory {
   int getstatgc() const { return gccount; }
   // Bytes of the arena in use: blocks, free blocks between them, the span.
   uint64_t arenabytes() const { return arena.topbytes(); }
+  // The allocator, for its statistics (pages given back, kept).
+  const Arena& getarena() const { return arena; }
 
   // Collector (gc.cpp).
   void incGC(int budget);
@@ -176,6 +181,16 @@ class Memory {
     return total > GC_THRESHOLD_WORDS && total > 2 * (int64_t(lastlive) + lastliveext);
   }
   int64_t getexternal() const { return extbytes; }
+  // A native declares the descriptors its object took (positive) or closed
+  // (negative); declaring allocates nothing and runs no collection.
+  void descriptors(int n) { extdescriptors += n; }
+  int64_t getdescriptors() const { return extdescriptors; }
+  // An open refused for want of descriptors: full collections that close
+  // the files only garbage still holds, before the caller tries once more.
+  // Only where the caller holds no block that the collector cannot reach.
+  // Does nothing while no object holding a descriptor is declared. The
+  // FileSystem given at construction runs it for every File it opens.
+  void reclaimdescriptors();
   // Last resort of a native whose large allocation failed: full collections
   // that release the native objects only garbage still holds, before it
   // tries once more. Only where the native holds no block that the

@@ -21,8 +21,9 @@ bool host_commit(uint8_t* base, size_t from, size_t to);
 void host_decommit(uint8_t* base, size_t from, size_t to);
 void host_release(uint8_t* base, size_t bytes);
 
-// Raises the open-files limit to its maximum (printing what it does) and
-// sets the signals a server process ignores. Called once by main.
+// Raises the open-files limit to its maximum (printing what it does; on
+// Windows the C library's streams, silently) and sets the signals a server
+// process ignores. Called once by main (WinMain).
 void host_prepareprocess();
 
 // Keeps an open file from the process's children (a child started later

@@ -15,6 +15,9 @@
 // writes as usual: a read waits for a writer that holds the FIFO open, a
 // write for a reader that lets it fill up.
 FILE* hostfiles_open(const char* real, const char* mode);
+// Whether the open (or listing) that has just failed was refused for want
+// of descriptors, the process's or the system's, rather than for its path.
+int hostfiles_nodescriptor();
 
 // Called for each entry of a directory with its name and whether it is a
 // directory; a non-zero result stops the listing and is passed on.
@@ -22,7 +25,10 @@ typedef int (*HOSTDIRENTRY)(void* user, const char* name, int isdir);
 
 // Lists the directory of a real path, in the system's order; the path may
 // end with a separator or not ("" is the working directory). 0 (also when
-// it cannot be opened), or the callback's first non-zero result.
+// it cannot be opened), HOSTFILES_NODESCRIPTOR when it could not be opened
+// for want of descriptors, or the callback's first non-zero result (an
+// error code, below 0).
+constexpr int HOSTFILES_NODESCRIPTOR = 1;
 int hostfiles_list(const char* realdir, HOSTDIRENTRY each, void* user);
 
 // The modification time in seconds since 1970 of a file or a directory;

@@ -12,7 +12,8 @@
 int sockhost_startup();
 void sockhost_cleanup();
 
-// A new socket, or -1.
+// A new socket, or -1; SOCKHOST_NOFD (below) when the process or the
+// system has no descriptor left for it.
 int sockhost_tcp();
 int sockhost_udp();
 

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int SIGN_CHUNK = 0x20000;  // a multiple of 16: chunked checksums equal the one-pass one
-constexpr int READ_CHUNK = 0x10000;  // fileRead grows its result by this much at most
+constexpr int READ_CHUNK = 0x10000;  // the first read of a stream, whose length is unknown
 
 bool isnil(uint32_t w) { return w == NIL; }
 const char* cstr(uint32_t w) { return STRSTART(VALTOPNT(w)); }
@@ -57,6 +57,46 @@ void beforewait(Memory* m) {
   if (m->term) m->term->flush();
 }
 
+// Reads up to want bytes (at least 1) of an open file into a new string,
+// pushed, and stores how many came (the string holds just those). The
+// bytes go straight into the string, made as long as what a regular file
+// has left: no buffer of the system's allocator is filled and copied at
+// every call, so a large count costs per byte what a small one does. A
+// huge count on a short file allocates what the file gives; a stream (or
+// a file of unknown length) is read in chunks, its string doubling.
+int pushread(Memory* m, File* f, int want, int* got) {
+  int64_t left = f->remaining();
+  bool known = left > 0;
+  int cap = static_cast<int>(known && left < want ? left : want);
+  if (!known && cap > READ_CHUNK) cap = READ_CHUNK;
+  int k = m->pushnosrc(cap);
+  if (k) return k;
+  int have = f->read(STRSTART(VALTOPNT(m->get(0))), cap);
+  if (have < 0) have = 0;
+  while (have == cap && cap < want) {
+    int64_t more = cap;  // doubling, or what the grown file now has left
+    if (known) {
+      if ((more = f->remaining()) <= 0) break;
+    }
+    int next = static_cast<int>(more < want - cap ? cap + more : want);
+    if ((k = m->pushnosrc(next))) return k;
+    memcpy(STRSTART(VALTOPNT(m->get(0))), STRSTART(VALTOPNT(m->get(1))), static_cast<size_t>(have));
+    m->stackset(m->getslot(1), m->get(0));
+    m->drop(1);
+    cap = next;
+    int r = f->read(STRSTART(VALTOPNT(m->get(0))) + have, cap - have);
+    if (r > 0) have += r;
+  }
+  *got = have;
+  if (have == cap) return 0;
+  // Fewer came: a string of just those bytes takes its place.
+  if ((k = m->pushnosrc(have))) return k;
+  memcpy(STRSTART(VALTOPNT(m->get(0))), STRSTART(VALTOPNT(m->get(1))), static_cast<size_t>(have));
+  m->stackset(m->getslot(1), m->get(0));
+  m->drop(1);
+  return 0;
+}
+
 // ---- whole files ----
 
 int stdlib_load(void* context) {
@@ -67,17 +107,16 @@ int stdlib_load(void* context) {
   File f(m->filesystem);
   if (f.openread(cstr(path))) return natresult(m, 1, NIL);
   // Content longer than any string is not loaded in part: nil, with a
-  // warning.
-  int length = 0;
-  char* content = f.getcontent(&length);
-  if (!content) {
-    if (length < 0) return MTLERR_LENGTH;
-    natresult(m, 1, NIL);
-    return MTLERR_OM;
+  // warning. A file already known to be too long is not read at all.
+  if (f.remaining() > MAX_LENGTH) return MTLERR_LENGTH;
+  int got = 0;
+  int k = pushread(m, &f, MAX_LENGTH, &got);
+  if (k) return k;
+  if (got == MAX_LENGTH && f.nextchar() >= 0) {
+    m->drop(1);
+    return MTLERR_LENGTH;
   }
-  int k = m->pushbinary(content, length);
-  delete[] content;
-  return pushedresult(m, 1, k);
+  return pushedresult(m, 1, 0);
 }
 
 // save and append: the content, then the path. A short write, a failed
@@ -193,6 +232,13 @@ int listing(Memory* m, bool subdirs) {
   if (!real) return natresult(m, 1, NIL);
   Listing l{m, &fullpath, subdirs};
   int k = hostfiles_list(real, listentry, &l);
+  // No descriptor left: the dropped files go, and the listing is tried once
+  // more (it pushed nothing).
+  if (k == HOSTFILES_NODESCRIPTOR) {
+    m->reclaimdescriptors();
+    k = hostfiles_list(real, listentry, &l);
+    if (k == HOSTFILES_NODESCRIPTOR) k = 0;
+  }
   delete[] real;
   if (k) return k;
   // Elements pushed first to last; the list is built from its end.
@@ -341,8 +387,13 @@ int stdlib_copyfile(void* context) {
 
 // ---- the File type ----
 
+// A File value holds its descriptor until fileClose, the terminal or the
+// collector takes its object: declared to the Memory, so that an open
+// refused for want of descriptors knows that a collection may close some
+// (Memory::reclaimdescriptors, which every File open runs then).
 void fileForget(Memory* m, void* obj) {
   m->term->printf(4, "Forget file %d\n", static_cast<int>(reinterpret_cast<intptr_t>(obj)));
+  m->descriptors(-1);
   delete static_cast<File*>(obj);
 }
 
@@ -353,10 +404,11 @@ File* fileof(uint32_t w) {
 }
 
 // Empties the block: the object no longer belongs to the collector.
-void fileempty(uint32_t w) {
+void fileempty(Memory* m, uint32_t w) {
   uint32_t a = VALTOPNT(w);
   EXTSETOBJ(a, nullptr);
   EXTSETFORGETPNT(a, nullptr);
+  m->descriptors(-1);
 }
 
 int fileopen(Memory* m, int (File::*open)(const char*), const char* name) {
@@ -369,8 +421,12 @@ int fileopen(Memory* m, int (File::*open)(const char*), const char* name) {
     return natresult(m, 1, NIL);
   }
   int k = m->pushExternal(f, fileForget);
-  if (k) delete f;
-  return pushedresult(m, 1, k);
+  if (k) {
+    delete f;
+    return k;
+  }
+  m->descriptors(1);
+  return pushedresult(m, 1, 0);
 }
 
 int fileOpenR(void* context) { return fileopen(NATMEM(context), &File::openread, "fileOpenR"); }
@@ -391,7 +447,7 @@ int fileClose(void* context) {
   uint32_t w = m->get(0);
   if (isnil(w)) return natresult(m, 1, NIL);
   if (File* f = fileof(w)) {
-    fileempty(w);
+    fileempty(m, w);
     delete f;
   }
   return natresult(m, 1, INTTOVAL(0));
@@ -403,20 +459,11 @@ int fileRead(void* context) {
   File* f = fileof(m->get(1));
   if (isnil(n) || VALTOINT(n) <= 0 || !f) return natresult(m, 2, NIL);
   if (!f->regular) beforewait(m);
-  // Read in chunks: a huge count must not allocate more than the file gives.
-  int want = VALTOINT(n);
-  std::string got;
-  while (static_cast<int>(got.size()) < want) {
-    int chunk = want - static_cast<int>(got.size());
-    if (chunk > READ_CHUNK) chunk = READ_CHUNK;
-    size_t at = got.size();
-    got.resize(at + static_cast<size_t>(chunk));
-    int r = f->read(&got[at], chunk);
-    got.resize(at + static_cast<size_t>(r > 0 ? r : 0));
-    if (r < chunk) break;
-  }
-  if (got.empty()) return natresult(m, 2, NIL);
-  return binaryresult(m, 2, got.data(), static_cast<int>(got.size()));
+  int got = 0;
+  int k = pushread(m, f, VALTOINT(n), &got);
+  if (k) return k;
+  if (!got) m->stackset(m->getslot(0), NIL);
+  return pushedresult(m, 2, 0);
 }
 
 int fileSeek(void* context) {
@@ -446,7 +493,7 @@ int fileWrite(void* context) {
 int echofile(Memory* m, void (Terminal::*setlog)(File*)) {
   uint32_t w = m->get(0);
   File* f = fileof(w);
-  if (f) fileempty(w);
+  if (f) fileempty(m, w);
   (m->term->*setlog)(f);
   return natresult(m, 1, w);
 }

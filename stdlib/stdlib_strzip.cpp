@@ -16,11 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "interpreter.h"
-#include "prodbuffer.h"
 #include "stdlib_str.h"
 #include "terminal.h"
-#include "util.h"
 
 namespace {
 
@@ -38,7 +35,7 @@ constexpr int DECODE_BAD = -1;      // damaged or not this format
 constexpr int DECODE_TOOLONG = -2;  // the output would pass MAX_LENGTH
 
 struct Dict {
-  Prodbuffer* out;    // the encoder's output
+  uint8_t* out;       // the encoder's output (room for inlen bytes)
   int64_t outlen;     // bytes the encoder produced, kept in out or not
   uint8_t* dst;       // the decoder's output; null while it only counts
   int64_t dstlen;     // bytes the decoder produced
@@ -110,9 +107,10 @@ int Mcharin(Dict* d) { return d->inpos <= d->inlen ? d->in[d->inpos++] : -1; }
 
 // The coded form is only kept when it is no longer than the input (else
 // the stored form is the result): bytes past that are counted, not kept, so
-// the buffer never holds more than the input's length.
+// the output never holds more than the input's length.
 void Mcharout(Dict* d, int c) {
-  if (d->outlen++ < d->inlen) d->out->addchar(static_cast<char>(c));
+  if (d->outlen < d->inlen) d->out[d->outlen] = static_cast<uint8_t>(c);
+  d->outlen++;
 }
 
 int encwidth(int count) { return count <= 511 ? 9 : count <= 1023 ? 10 : count <= 2047 ? 11 : 12; }
@@ -235,18 +233,25 @@ int outofmemory(Memory* m) {
 
 }  // namespace
 
+// The coded form is made in a new string as long as the stored form ('z'
+// and the bytes), which is the result when the coded form is longer; else a
+// string of the coded bytes replaces it. No buffer outside the heap is
+// filled and copied: a large string costs per byte what a small one does.
 static int zip(Memory* m) {
   uint32_t s = m->get(0);
   if (s == NIL) return 0;
   int len = static_cast<int>(STRLEN(VALTOPNT(s)));
+  // The longest string's coded form still fits; its stored form cannot.
+  int k = strpushnew(m, len < MAX_LENGTH ? static_cast<int64_t>(len) + 1 : len);
+  if (k) return k;
   Dict d;
-  d.out = m->util->interpreter->output;
-  d.out->reinit();
+  if (Mopendict(&d, DICT_CAPACITY)) {
+    m->drop(1);
+    return outofmemory(m);
+  }
+  d.out = STRBYTES(VALTOPNT(m->get(0)));
   d.outlen = 0;
-  // Only a coded form no longer than the input is kept (see Mcharout).
-  int most = len < d.out->getlimit() ? len : d.out->getlimit();
-  if (d.out->ensure(most) || Mopendict(&d, DICT_CAPACITY)) return outofmemory(m);
-  d.in = STRBYTES(VALTOPNT(s));
+  d.in = STRBYTES(VALTOPNT(m->get(1)));
   d.inlen = len;
   d.inpos = 0;
   Mcharout(&d, 'Z');
@@ -256,26 +261,19 @@ static int zip(Memory* m) {
   Mclosedict(&d);
   int64_t coded = d.outlen;
   m->term->printf(4, "crunching result :%lld/%d\n", static_cast<long long>(coded), len);
-  int k;
-  if (len < coded || d.out->failed()) {
-    if ((k = strpushnew(m, static_cast<int64_t>(len) + 1))) return k;
+  if (len < coded) {
+    if (len == MAX_LENGTH) return MTLERR_LENGTH;
     char* r = STRSTART(VALTOPNT(m->get(0)));
     r[0] = 'z';
     memcpy(r + 1, STRSTART(VALTOPNT(m->get(1))), static_cast<size_t>(len));
-  } else if ((k = m->pushbinary(d.out->getstart(), static_cast<int>(coded)))) {
-    return k;
+    return strreturn(m, 1);
   }
-  return strreturn(m, 1);
+  if ((k = strpushnew(m, coded))) return k;
+  memcpy(STRSTART(VALTOPNT(m->get(0))), STRSTART(VALTOPNT(m->get(1))), static_cast<size_t>(coded));
+  return natresult(m, 3, m->get(0));
 }
 
-// The coded form is made in the interpreter's scratch buffer, which gives
-// back what this call made it grow.
-int stdlib_zip(void* context) {
-  Memory* m = NATMEM(context);
-  int k = zip(m);
-  m->util->interpreter->output->trim(PRODBUFFER_KEEP);
-  return k;
-}
+int stdlib_zip(void* context) { return zip(NATMEM(context)); }
 
 int stdlib_unzip(void* context) {
   Memory* m = NATMEM(context);

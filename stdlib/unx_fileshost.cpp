@@ -4,6 +4,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -29,13 +30,15 @@ FILE* hostfiles_open(const char* real, const char* mode) {
   return f;
 }
 
+int hostfiles_nodescriptor() { return errno == EMFILE || errno == ENFILE; }
+
 int hostfiles_list(const char* realdir, HOSTDIRENTRY each, void* user) {
   // Names go inside the directory, never beside it: "data" lists with
   // "data/." and its entries are "data/NAME", not "data." and "dataNAME".
   std::string dir(realdir);
   if (!dir.empty() && dir.back() != '/') dir += '/';
   DIR* d = opendir((dir + ".").c_str());
-  if (!d) return 0;
+  if (!d) return hostfiles_nodescriptor() ? HOSTFILES_NODESCRIPTOR : 0;
   int k = 0;
   while (struct dirent* e = readdir(d)) {
     struct stat st;

@@ -5,8 +5,10 @@
 // watched for reading until one is set again, but still for a hang-up, so
 // that its failure is told (or closes it) whatever it waits for. A failed
 // connection is watched for nothing more than its read callback hears. A
-// server that cannot accept for want of descriptors sheds the connection
-// through a reserve descriptor, or is paused until a socket closes.
+// server that cannot accept for want of descriptors first has the files
+// that only garbage holds closed; if that frees none, it sheds the
+// connection through a reserve descriptor, or is paused until a socket
+// closes.
 #include <algorithm>
 
 #include "memory.h"
@@ -36,6 +38,11 @@ int tcpserverEvent(int fd, void* sockets, int) {
     uint32_t addr;
     int port;
     int ns = sockhost_accept(fd, &addr, &port);
+    if (ns == SOCKHOST_NOFD && s->m->getdescriptors() > 0) {
+      // Files that only garbage holds may have taken the descriptors.
+      s->m->reclaimdescriptors();
+      ns = sockhost_accept(fd, &addr, &port);
+    }
     if (ns == SOCKHOST_NOFD) s->starve(fd);
     if (ns < 0) return 1;  // the queue is empty, or the server starves
     s->starved = false;

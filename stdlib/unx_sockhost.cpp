@@ -27,8 +27,13 @@ static struct sockaddr_in sockaddrof(uint32_t addr, int port) {
 int sockhost_startup() { return 0; }
 void sockhost_cleanup() {}
 
-int sockhost_tcp() { return socket(AF_INET, SOCK_STREAM, 0); }
-int sockhost_udp() { return socket(AF_INET, SOCK_DGRAM, 0); }
+static int newsocket(int type) {
+  int s = socket(AF_INET, type, 0);
+  return s < 0 && (errno == EMFILE || errno == ENFILE) ? SOCKHOST_NOFD : s;
+}
+
+int sockhost_tcp() { return newsocket(SOCK_STREAM); }
+int sockhost_udp() { return newsocket(SOCK_DGRAM); }
 
 int sockhost_nonblock(int fd) {
   int on = 1;

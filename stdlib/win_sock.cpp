@@ -125,6 +125,18 @@ int runcallback(Memory* m) {
   return 1;
 }
 
+// A new socket. When the system has no descriptor left (on Unix files and
+// sockets share them), the files that only garbage still holds are closed
+// and it is asked once more.
+int newsocket(Memory* m, int (*make)()) {
+  int fd = make();
+  if (fd == SOCKHOST_NOFD) {
+    m->reclaimdescriptors();
+    fd = make();
+  }
+  return fd;
+}
+
 // ---- natives ----
 
 int tcpserverCreate(void* context) {
@@ -135,7 +147,7 @@ int tcpserverCreate(void* context) {
   uint32_t addr;
   int port;
   if (bindaddr(m, "tcpserverCreate", address, &addr, &port)) return natresult(m, 2, NIL);
-  int fd = sockhost_tcp();
+  int fd = newsocket(m, sockhost_tcp);
   if (fd < 0) return natresult(m, 2, NIL);
   sockhost_serveraddr(fd);
   if (sockevents_prepare(s, fd, SOCK_SERVER)) {
@@ -167,7 +179,7 @@ int tcpOpen(void* context) {
   uint32_t addr;
   int port;
   if (openaddr(m, "tcpOpen", address, &addr, &port)) return natresult(m, 1, NIL);
-  int fd = sockhost_tcp();
+  int fd = newsocket(m, sockhost_tcp);
   if (fd < 0) return natresult(m, 1, NIL);
   if (sockevents_prepare(s, fd, SOCK_TCP) || sockhost_connect(fd, addr, port)) {
     sockhost_close(fd);
@@ -185,7 +197,7 @@ int udpCreate(void* context) {
   uint32_t addr = 0;
   int port = 0;
   if (address != NIL && bindaddr(m, "udpCreate", address, &addr, &port)) return natresult(m, 2, NIL);
-  int fd = sockhost_udp();
+  int fd = newsocket(m, sockhost_udp);
   if (fd < 0) return natresult(m, 2, NIL);
   if (sockevents_prepare(s, fd, SOCK_UDP)) {
     sockhost_close(fd);

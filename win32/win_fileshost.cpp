@@ -5,6 +5,7 @@
 // system takes, the same reading of a path by every call.
 #include <windows.h>
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -20,6 +21,10 @@ FILE* hostfiles_open(const char* real, const char* mode) {
   if (!win_syspath(real, path) || !win_widen(mode, wmode)) return nullptr;
   return _wfopen(path.c_str(), wmode.c_str());
 }
+
+// The C library's streams and descriptors run out (the searches of the
+// listings take none of them).
+int hostfiles_nodescriptor() { return errno == EMFILE || errno == ENFILE; }
 
 // A name that no UTF-8 string can hold (an unpaired surrogate) is left
 // out: no path of the program could reach it.

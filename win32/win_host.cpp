@@ -37,8 +37,10 @@ void host_decommit(uint8_t* base, size_t from, size_t to) {
 
 void host_release(uint8_t* base, size_t) { VirtualFree(base, 0, MEM_RELEASE); }
 
-// No descriptor limit to raise, no signals to ignore.
-void host_prepareprocess() {}
+// The C library's open streams, 512 at first, raised to its most (2048):
+// the file limit of the Unix builds, raised to its hard limit at start.
+// No signals to ignore.
+void host_prepareprocess() { _setmaxstdio(2048); }
 
 void host_reservelow() {
   const char* on = getenv("NYD_HIGHADDR");

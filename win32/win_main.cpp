@@ -32,6 +32,7 @@ bool alive(Memory* m) {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   host_reservelow();
+  host_prepareprocess();
   Winutil::libraries = nyd_extlibs;
   Memory* m = nullptr;
   // What the C library writes to standard output (a codec's error line)

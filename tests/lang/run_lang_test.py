@@ -16,6 +16,9 @@ Expectations are comments in the test itself:
                            needs more: NYD_SANITIZED set in the environment)
   // limit-only: WHY       the case means nothing without its limit-as: it
                            is skipped where the limit is not set
+  // limit-files: N        the VM may hold N descriptors at most (soft and
+                           hard limit, which start-up cannot raise); not
+                           under wine, where nydwin's own limit holds
   // peer: SCRIPT A B      a Python program started before the VM (SCRIPT is
                            relative to the test's directory); it prints
                            "ready" once it may be reached, and must end
@@ -131,12 +134,13 @@ def main():
             print("skipped on nydwin:" + unixonly.group(1))
             return SKIPPED
     want_out, want_err, status, args, timeout, peerspec, limit = [], [], 0, [], 20.0, None, None
+    files = None
     reject_err = []
     dlls, overrides, setenv = [], [], {}
     ports = free_ports(3)
     text = substitute(text, ports)
     odbc = False
-    for m in re.finditer(r"//\s*(expect|expect-stderr|reject-stderr|expect-status|args|env|timeout|peer|limit-as|odbc|wine-dll|wine-overrides):[ ]?(.*)$",
+    for m in re.finditer(r"//\s*(expect|expect-stderr|reject-stderr|expect-status|args|env|timeout|peer|limit-as|limit-files|odbc|wine-dll|wine-overrides):[ ]?(.*)$",
                          text, re.M):
         key, val = m.group(1), m.group(2)
         if key == "expect":
@@ -158,6 +162,8 @@ def main():
             peerspec = val
         elif key == "limit-as":
             limit = int(val) << 20
+        elif key == "limit-files":
+            files = None if wineprefix else int(val)
         elif key == "odbc":
             odbc = True
         elif key == "wine-dll":
@@ -208,9 +214,12 @@ def main():
                 return 1
         try:
             def limited():
-                resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+                if limit:
+                    resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+                if files:
+                    resource.setrlimit(resource.RLIMIT_NOFILE, (files, files))
             p = subprocess.run(command + args, cwd=os.path.realpath(root), env=env, capture_output=True, timeout=timeout,
-                               preexec_fn=limited if limit else None)
+                               preexec_fn=limited if limit or files else None)
         except subprocess.TimeoutExpired:
             print("FAIL: timed out after %gs" % timeout)
             if wineprefix:

@@ -192,3 +192,27 @@ TEST_F(HeapTest, GrowingStringKeepsArenaBounded) {
   // quarantine of 4 MiB, and a merge's slack
   EXPECT_LT(m->arenabytes(), 16u << 20);
 }
+
+// Through Memory: a 16 MiB string made and dropped again and again (a file
+// read in large pieces) keeps its pages from cycle to cycle: after the
+// first rounds nothing more is given back to the system, so nothing is
+// faulted in again. Once no such string is asked for any more, the next
+// cycles give the kept pages back.
+TEST_F(HeapTest, LargeBlockAskedAgainEveryCycleKeepsItsPages) {
+  const int bytes = 16 << 20;
+  auto round = [&] {
+    ASSERT_EQ(0, m->pushnosrc(bytes));
+    memset(STRSTART(VALTOPNT(m->get(0))), 1, static_cast<size_t>(bytes));
+    m->drop(1);
+  };
+  // The first rounds settle what a cycle asks for.
+  for (int i = 0; i < 4; i++) round();
+  const uint64_t given = m->getarena().givenbytes();
+  for (int i = 0; i < 8; i++) round();
+  EXPECT_EQ(given, m->getarena().givenbytes());
+
+  for (int i = 0; i < 12; i++) m->fullGC();
+  EXPECT_EQ(0u, m->getarena().keptbytes());
+  EXPECT_GE(m->getarena().givenbytes(), given + bytes - 4096);
+  EXPECT_LT(resident(m->getarena(), 16, 64u << 20), 2048u);
+}

@@ -6,9 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 
+#include "alloc_probe.h"
 #include "file.h"
 #include "hostio_fixture.h"
 #include "sign.h"
@@ -318,6 +320,48 @@ TEST_F(FilesTest, FileValues) {
   EXPECT_EQ(NIL, call("fileOpenR", {S("/elsewhere")}));
   for (const char* n : {"fileOpenR", "fileOpenW", "fileOpenA", "fileGetc", "fileClose"})
     EXPECT_EQ(NIL, call(n, {NIL})) << n;
+}
+
+// A large result is made in the heap itself, the bytes read or made straight
+// into it: no buffer of the C library as large as the result is filled and
+// copied at every call (the C library gives such blocks back to the system
+// when freed, and each call would fault its pages in again). The natives
+// that make a large string at every call, file or not.
+TEST_F(FilesTest, LargeResultsTakeNoBufferOfTheirSize) {
+  mount();
+  const int big = 4 << 20;
+  std::string text;
+  for (int i = 0; text.size() < size_t(big); i++) text += static_cast<char>('a' + (i * 7 + i / 13) % 19);
+  put(root + "big", text);
+  std::string half(big / 2, 'h');
+  std::string zipped = str(callnative("zip", {S(text)}));
+  m->drop(1);
+  uint32_t f = callnative("fileOpenR", {S("/d/big")});  // kept on the stack
+  ASSERT_NE(NIL, f);
+  struct Case {
+    const char* native;
+    std::function<uint32_t()> run;
+    size_t length;
+  } cases[] = {
+      {"fileRead", [&] { return call("fileRead", {f, I(big)}); }, size_t(big)},
+      {"load", [&] { return call("load", {S("/d/big")}); }, size_t(big)},
+      {"zip", [&] { return call("zip", {S(text)}); }, zipped.size()},
+      {"unzip", [&] { return call("unzip", {S(zipped)}); }, size_t(big) + 1},
+      {"strcat", [&] { return call("strcat", {S(half), S(half)}); }, size_t(big)},
+      {"bufNew", [&] { return call("bufNew", {I(big)}); }, size_t(big)},
+  };
+  for (Case& c : cases) {
+    allocprobe::reset();
+    uint32_t r = c.run();
+    ASSERT_NE(NIL, r) << c.native;
+    EXPECT_EQ(c.length, STRLEN(VALTOPNT(r))) << c.native;
+    if (allocprobe::available()) {
+      EXPECT_LT(allocprobe::largest(), size_t(1) << 20) << c.native;
+    }
+  }
+  EXPECT_LT(zipped.size(), text.size() / 2);
+  call("fileClose", {f});
+  m->drop(1);
 }
 
 TEST_F(FilesTest, CollectedFilesAreForgotten) {
