@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vorbis/vorbisenc.h>
 
+#include "oggcount.h"
+
 // ---- decoder: vorbisfile reads one link of the stream copy ----
 
 // The frames counted stay a language int.
@@ -23,7 +25,7 @@ static size_t oggread(void* dst, size_t size, size_t count, void* src) {
 
 static int oggclose(void*) { return 0; }
 
-Oggsrc::Oggsrc(const char* bytes, int n, int keep) : keeping(keep) {
+Oggsrc::Oggsrc(const char* bytes, int n) {
   int scanned = n > 0 ? oggscan(bytes, n, &links) : 0;
   length = scanned ? links[scanned - 1].end : 0;
   data = static_cast<char*>(malloc(length > 0 ? static_cast<size_t>(length) : 1));
@@ -66,31 +68,8 @@ bool Oggsrc::open(const char* bytes, const Ogglink& l) {
   return ov_open_callbacks(this, vf, nullptr, 0, cb) >= 0;
 }
 
-// The frames that the open link gives to its end, added to pcm while *keep
-// and they fit (*keep is cleared otherwise). broken: the decoding failed
-// before the end, or the frames reached the most that can be counted (the
-// count then stops there).
-int64_t Oggsrc::decodeall(bool* broken, bool* keep) {
-  char piece[8192];
-  int framebytes = channels * 2;
-  int64_t frames = 0;
-  int bitstream = 0;
-  *broken = false;
-  for (;;) {
-    long r = ov_read(vf, piece, sizeof piece, 0, 2, 1, &bitstream);
-    if (r == OV_HOLE) continue;
-    if (r == 0) break;
-    if (r > 0 && *keep && (r > keeping - pcm.getsize() || pcm.addstr(piece, static_cast<int>(r)) < 0)) *keep = false;
-    if (r < 0 || (frames += r / framebytes) >= OGG_FRAMES_MAX - total) {
-      *broken = true;
-      break;
-    }
-  }
-  return frames < OGG_FRAMES_MAX - total ? frames : OGG_FRAMES_MAX - total;
-}
-
-// Decodes the n links in turn, one open at a time, and keeps the leading
-// ones that give frames in the first link's format.
+// Opens the n links in turn, one at a time, counts their frames and keeps
+// the leading ones that give frames in the first link's format.
 void Oggsrc::countlinks(int n) {
   total = 0;
   for (count = 0; count < n; count++) {
@@ -104,30 +83,19 @@ void Oggsrc::countlinks(int n) {
       ov_clear(vf);
       break;
     }
-    bool broken, keep = kept == count;
-    int held = pcm.getsize();
-    int64_t frames = decodeall(&broken, &keep);
+    bool broken;
+    int64_t frames = oggcount(vf, OGG_FRAMES_MAX - total, &broken);
     ov_clear(vf);
     // A link of no frame (its headers alone) ends the stream: only the
     // first is counted, for its format.
     if (frames == 0 && count > 0) break;
     links[count].frames = frames;
     total += static_cast<int>(frames);
-    if (keep) {
-      kept++;
-      pcm.cut(static_cast<int>(held + frames * channels * 2));
-    } else {
-      pcm.cut(held);
-    }
     if (broken || frames == 0) {
       count++;
       break;
     }
   }
-  // What no link fills is given back.
-  if (count == 0) pcm.cut(0);
-  pcm.trim(pcm.getsize() > 0 ? pcm.getsize() : 128);
-  link = kept;
   if (count == 0) {
     channels = rate = total = -1;
     return;
@@ -151,18 +119,11 @@ void Oggsrc::read(int64_t frames, Prodbuffer* out) {
   char piece[8192];
   int64_t got = 0;
   int bitstream = 0;
-  if (pcmread < pcm.getsize()) {
-    int64_t n = (pcm.getsize() - pcmread) / framebytes;
-    if (n > frames) n = frames;
-    if (out->addstr(pcm.getstart() + pcmread, static_cast<int>(n * framebytes)) < 0) return;
-    pcmread += static_cast<int>(n * framebytes);
-    got = n;
-  }
   while (got < frames && link < count) {
     if (state == SHUT) {
       linkleft = links[link].frames;
-      // The decoder gave these frames once: should it fail to open again
-      // (memory running out), they are given as silence.
+      // Should the link fail to open again (memory running out), its
+      // frames counted are given as silence.
       state = open(data, links[link]) ? OPEN : SILENT;
     }
     int64_t n = frames - got < linkleft ? frames - got : linkleft;
@@ -182,9 +143,11 @@ void Oggsrc::read(int64_t frames, Prodbuffer* out) {
       if (r / framebytes < n) n = r / framebytes;
     } else {
       memset(piece, 0, static_cast<size_t>(n * framebytes));
+      silent += n;
     }
     if (out->addstr(piece, static_cast<int>(n * framebytes)) < 0) break;
     got += n;
+    // The link's count reached, the decoder is left whatever it holds.
     if ((linkleft -= n) == 0) nextlink();
   }
   left -= got;

@@ -13,18 +13,13 @@
 
 // A stream is decoded link by link (oggscan.h): vorbisfile is given one
 // link's bytes at a time, as a stream that cannot seek, so that it holds
-// the headers of one link only and never searches the stream. Each link
-// is decoded once when the stream is opened, to count its frames, and
-// again when it is read: the count is what the decoder gives, whatever
-// the granule positions claim. The frames of the leading links are kept
-// from the count while they fit in OGG_PCM_KEEP bytes, and read from
-// there: a short sound or a chain of tiny links is decoded once.
-constexpr int OGG_PCM_KEEP = 1 << 20;
-
+// the headers of one link only and never searches the stream. Opening
+// counts each link's frames without decoding them (oggcount.h), reading
+// decodes the link and gives exactly that many: the count is what the
+// decoder gives, whatever the granule positions claim.
 class Oggsrc {
  public:
-  // keep: the bytes of frames that may be kept from the count.
-  Oggsrc(const char* bytes, int n, int keep = OGG_PCM_KEEP);
+  Oggsrc(const char* bytes, int n);
   ~Oggsrc();
   Oggsrc(const Oggsrc&) = delete;
   Oggsrc& operator=(const Oggsrc&) = delete;
@@ -46,25 +41,23 @@ class Oggsrc {
   int rate = -1;
   // The links counted: the first, when vorbisfile opens it, then those
   // up to the first that it cannot open, that gives no frame or that
-  // changes the first link's channels or rate. A link whose decoding
-  // fails part way, or that gives no frame, is the last.
+  // changes the first link's channels or rate. A link whose decoder
+  // cannot be set up, or that gives no frame, is the last.
   Ogglink* links = nullptr;
   int count = 0;
   int64_t left = 0;  // frames counted and not read yet
   const char* base = nullptr;  // the bytes of the link open
   int64_t size = 0;
-  Prodbuffer pcm;  // the frames of the links kept
+  // Frames read that the decoder did not give (it gave fewer than were
+  // counted, or could not open a link again), given as silence.
+  int64_t silent = 0;
 
  private:
   enum Linkstate { SHUT, OPEN, SILENT };
-  int keeping;  // the most bytes pcm may hold
-  int kept = 0;  // the leading links whose frames pcm holds
-  int pcmread = 0;  // its bytes read
   int link = 0;  // the link decoded
   Linkstate state = SHUT;
   int64_t linkleft = 0;  // its frames not read yet
   bool open(const char* bytes, const Ogglink& l);
-  int64_t decodeall(bool* broken, bool* keep);
   void countlinks(int n);
   void nextlink();
 };
