@@ -2,16 +2,18 @@
 // memory callbacks and reading it to the end in pieces. Whatever the bytes,
 // the frames read to the end are exactly the frames counted, and nothing
 // is kept once the decoder is gone (the fuzz runs detect leaks). The
-// count, made without decoding, is what vorbisfile decodes: each link
+// count, made by decoding or not, is what vorbisfile decodes: each link
 // counted has the frames that vorbisfile gives of that link alone, read
 // forward, and none is made up as silence.
 //
 // The first input byte chooses the frames of the first reads (1 to 4081,
-// in steps of 16) and, when odd, that every page's checksum is set right
+// in steps of 16); its bit 0, that every page's checksum is set right
 // before the stream is opened, so that changes to granule positions,
-// flags and packets reach the decoder rather than losing their page. The
-// rest is the stream. Seeds: fuzz/corpus/ogg and the chains that
-// fuzz/seeds/ogg.sh makes.
+// flags and packets reach the decoder rather than losing their page; its
+// bits 1 and 2, a decoder that keeps no frame from its count, or 5000
+// bytes of them (the rest counted without decoding), or 1 MB. The rest is
+// the stream. Seeds: fuzz/corpus/ogg and the chains that fuzz/seeds/ogg.sh
+// makes.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -81,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   int64_t frames = bytes[0] * 16 + 1;
   std::string stream(reinterpret_cast<const char*>(bytes + 1), size - 1);
   if (bytes[0] & 1) checksums(stream);
-  Oggsrc s(stream.data(), static_cast<int>(stream.size()));
+  Oggsrc s(stream.data(), static_cast<int>(stream.size()), bytes[0] & 2 ? 0 : bytes[0] & 4 ? 5000 : OGG_PCM_KEEP);
   if (!s.opened()) {
     check(s.channels == -1 && s.rate == -1 && s.total == -1);
     return 0;

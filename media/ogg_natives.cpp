@@ -13,14 +13,14 @@
 
 // The native bytes declared for a coder: the library's state as measured
 // for a stereo stream at 44100 Hz (the decoder holds one link's), the
-// decoder's copy of the stream and its table of links, and the objects
-// themselves.
+// decoder's copy of the stream, its table of links and the frames it kept,
+// and the objects themselves.
 constexpr int64_t OGG_DECODER_STATE = 160 << 10;
 constexpr int64_t OGG_ENCODER_STATE = 512 << 10;
 
 static int64_t oggHeld(const Oggsrc* s) {
   return static_cast<int64_t>(sizeof(Oggsrc) + sizeof(OggVorbis_File) + sizeof(Ogglink) * static_cast<size_t>(s->count)) +
-         s->length + OGG_DECODER_STATE;
+         s->length + s->pcm.getcapacity() + OGG_DECODER_STATE;
 }
 constexpr int64_t OGGEHELD = sizeof(Oggencode) + OGG_ENCODER_STATE;
 

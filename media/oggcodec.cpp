@@ -25,7 +25,7 @@ static size_t oggread(void* dst, size_t size, size_t count, void* src) {
 
 static int oggclose(void*) { return 0; }
 
-Oggsrc::Oggsrc(const char* bytes, int n) {
+Oggsrc::Oggsrc(const char* bytes, int n, int keep) : keeping(keep) {
   int scanned = n > 0 ? oggscan(bytes, n, &links) : 0;
   length = scanned ? links[scanned - 1].end : 0;
   data = static_cast<char*>(malloc(length > 0 ? static_cast<size_t>(length) : 1));
@@ -68,6 +68,40 @@ bool Oggsrc::open(const char* bytes, const Ogglink& l) {
   return ov_open_callbacks(this, vf, nullptr, 0, cb) >= 0;
 }
 
+// The frames of the open link, at most limit, decoded and added to pcm
+// while they fit. Once they do not, the link's frames leave pcm, *keep is
+// cleared and the rest are counted without decoding. *broken: the
+// decoding failed before the end, or the count reached the limit.
+int64_t Oggsrc::decodekept(int64_t limit, bool* broken, bool* keep) {
+  char piece[8192];
+  int framebytes = channels * 2;
+  int held = pcm.getsize();
+  int64_t frames = 0;
+  int bitstream = 0;
+  *broken = false;
+  for (;;) {
+    long r = ov_read(vf, piece, sizeof piece, 0, 2, 1, &bitstream);
+    if (r == OV_HOLE) continue;
+    if (r == 0) return frames;
+    if (r < 0) {
+      *broken = true;
+      return frames;
+    }
+    frames += r / framebytes;
+    bool fits = r <= keeping - pcm.getsize() && pcm.addstr(piece, static_cast<int>(r)) >= 0;
+    if (!fits) {
+      pcm.cut(held);
+      *keep = false;
+    }
+    if (frames >= limit) {
+      *broken = true;
+      if (fits) pcm.cut(static_cast<int>(held + limit * framebytes));
+      return limit;
+    }
+    if (!fits) return frames + oggcount(vf, limit - frames, broken);
+  }
+}
+
 // Opens the n links in turn, one at a time, counts their frames and keeps
 // the leading ones that give frames in the first link's format.
 void Oggsrc::countlinks(int n) {
@@ -83,19 +117,27 @@ void Oggsrc::countlinks(int n) {
       ov_clear(vf);
       break;
     }
-    bool broken;
-    int64_t frames = oggcount(vf, OGG_FRAMES_MAX - total, &broken);
+    bool broken, keep = kept == count && keeping > 0;
+    int held = pcm.getsize();
+    int64_t frames = keep ? decodekept(OGG_FRAMES_MAX - total, &broken, &keep) : oggcount(vf, OGG_FRAMES_MAX - total, &broken);
     ov_clear(vf);
     // A link of no frame (its headers alone) ends the stream: only the
     // first is counted, for its format.
-    if (frames == 0 && count > 0) break;
+    if (frames == 0 && count > 0) {
+      pcm.cut(held);
+      break;
+    }
     links[count].frames = frames;
     total += static_cast<int>(frames);
+    if (keep) kept++;
     if (broken || frames == 0) {
       count++;
       break;
     }
   }
+  // What no link fills is given back.
+  pcm.trim(pcm.getsize() > 0 ? pcm.getsize() : 128);
+  link = kept;
   if (count == 0) {
     channels = rate = total = -1;
     return;
@@ -119,6 +161,13 @@ void Oggsrc::read(int64_t frames, Prodbuffer* out) {
   char piece[8192];
   int64_t got = 0;
   int bitstream = 0;
+  if (pcmread < pcm.getsize()) {
+    int64_t n = (pcm.getsize() - pcmread) / framebytes;
+    if (n > frames) n = frames;
+    if (out->addstr(pcm.getstart() + pcmread, static_cast<int>(n * framebytes)) < 0) return;
+    pcmread += static_cast<int>(n * framebytes);
+    got = n;
+  }
   while (got < frames && link < count) {
     if (state == SHUT) {
       linkleft = links[link].frames;

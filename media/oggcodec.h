@@ -14,12 +14,19 @@
 // A stream is decoded link by link (oggscan.h): vorbisfile is given one
 // link's bytes at a time, as a stream that cannot seek, so that it holds
 // the headers of one link only and never searches the stream. Opening
-// counts each link's frames without decoding them (oggcount.h), reading
-// decodes the link and gives exactly that many: the count is what the
-// decoder gives, whatever the granule positions claim.
+// counts each link's frames, reading gives exactly that many: the count is
+// what the decoder gives, whatever the granule positions claim. The
+// leading links are decoded to be counted, and their frames kept, while
+// these fit in OGG_PCM_KEEP bytes: a short sound or a chain of tiny links
+// is set up and decoded once. The rest of the stream, from the link whose
+// frames pass that size, is counted without decoding (oggcount.h) and
+// decoded as it is read.
+constexpr int OGG_PCM_KEEP = 1 << 20;
+
 class Oggsrc {
  public:
-  Oggsrc(const char* bytes, int n);
+  // keep: the bytes of frames that may be kept from the count.
+  Oggsrc(const char* bytes, int n, int keep = OGG_PCM_KEEP);
   ~Oggsrc();
   Oggsrc(const Oggsrc&) = delete;
   Oggsrc& operator=(const Oggsrc&) = delete;
@@ -41,8 +48,9 @@ class Oggsrc {
   int rate = -1;
   // The links counted: the first, when vorbisfile opens it, then those
   // up to the first that it cannot open, that gives no frame or that
-  // changes the first link's channels or rate. A link whose decoder
-  // cannot be set up, or that gives no frame, is the last.
+  // changes the first link's channels or rate. A link whose decoding
+  // fails, that gives no frame or that brings the count to the largest
+  // int is the last.
   Ogglink* links = nullptr;
   int count = 0;
   int64_t left = 0;  // frames counted and not read yet
@@ -51,13 +59,18 @@ class Oggsrc {
   // Frames read that the decoder did not give (it gave fewer than were
   // counted, or could not open a link again), given as silence.
   int64_t silent = 0;
+  Prodbuffer pcm;  // the frames of the links kept
 
  private:
   enum Linkstate { SHUT, OPEN, SILENT };
+  int keeping;  // the most bytes pcm may hold
+  int kept = 0;  // the leading links whose frames pcm holds
+  int pcmread = 0;  // its bytes read
   int link = 0;  // the link decoded
   Linkstate state = SHUT;
   int64_t linkleft = 0;  // its frames not read yet
   bool open(const char* bytes, const Ogglink& l);
+  int64_t decodekept(int64_t limit, bool* broken, bool* keep);
   void countlinks(int n);
   void nextlink();
 };

@@ -25,49 +25,64 @@ bool nextpage(OggVorbis_File* vf, ogg_page* page) {
   }
 }
 
-// A libvorbis synthesis state fed blocks of silence.
+// A libvorbis synthesis state fed blocks of silence: vorbisfile's own
+// when it has begun decoding the link, else one made as ov_read would.
 class Tracker {
  public:
-  explicit Tracker(vorbis_info* vi) {
-    if (vorbis_synthesis_init(&vd, vi)) return;  // it has cleared vd
-    vorbis_block_init(&vd, &vb);
-    ready = 1;
+  explicit Tracker(OggVorbis_File* vf) {
+    if (vf->ready_state == INITSET) {
+      vd = &vf->vd;
+      vb = &vf->vb;
+    } else {
+      if (vorbis_synthesis_init(&ownvd, vf->vi)) return;  // it has cleared ownvd
+      vorbis_block_init(&ownvd, &ownvb);
+      vd = &ownvd;
+      vb = &ownvb;
+      owned = true;
+    }
     // Every channel reads the same zeros, as long as the longest block.
-    long longest = vorbis_info_blocksize(vi, 1);
+    long longest = vorbis_info_blocksize(vf->vi, 1);
     zeros = static_cast<float*>(calloc(static_cast<size_t>(longest > 0 ? longest : 1), sizeof(float)));
-    channels = static_cast<float**>(malloc(static_cast<size_t>(vi->channels > 0 ? vi->channels : 1) * sizeof(float*)));
+    channels = static_cast<float**>(malloc(static_cast<size_t>(vf->vi->channels > 0 ? vf->vi->channels : 1) * sizeof(float*)));
     if (!zeros || !channels) return;
-    for (int c = 0; c < vi->channels; c++) channels[c] = zeros;
-    ready = 2;
+    for (int c = 0; c < vf->vi->channels; c++) channels[c] = zeros;
+    ready = true;
   }
   ~Tracker() {
-    if (ready) {
-      vb.pcm = nullptr;
-      vorbis_block_clear(&vb);
-      vorbis_dsp_clear(&vd);
+    if (vb) vb->pcm = nullptr;
+    if (owned) {
+      vorbis_block_clear(&ownvb);
+      vorbis_dsp_clear(&ownvd);
     }
     free(zeros);
     free(channels);
   }
   Tracker(const Tracker&) = delete;
   Tracker& operator=(const Tracker&) = delete;
-  bool usable() const { return ready == 2; }
+  bool usable() const { return ready; }
+  // The frames decoded and not read yet; they are taken as read.
+  int pending() {
+    int n = vorbis_synthesis_pcmout(vd, nullptr);
+    vorbis_synthesis_read(vd, n);
+    return n;
+  }
   // The frames that the packet adds, as decoding it would.
   int frames(ogg_packet* op) {
-    if (vorbis_synthesis_trackonly(&vb, op)) return 0;
+    if (vorbis_synthesis_trackonly(vb, op)) return 0;
     // Mixed into the window's overlap as silence: blockin reads the
     // block's samples and never writes them.
-    vb.pcm = channels;
-    vorbis_synthesis_blockin(&vd, &vb);
-    int n = vorbis_synthesis_pcmout(&vd, nullptr);
-    vorbis_synthesis_read(&vd, n);
-    return n;
+    vb->pcm = channels;
+    vorbis_synthesis_blockin(vd, vb);
+    return pending();
   }
 
  private:
-  vorbis_dsp_state vd{};
-  vorbis_block vb{};
-  int ready = 0;  // 1 once vd and vb are set up, 2 once the zeros are too
+  vorbis_dsp_state ownvd{};
+  vorbis_block ownvb{};
+  vorbis_dsp_state* vd = nullptr;
+  vorbis_block* vb = nullptr;
+  bool owned = false;
+  bool ready = false;
   float* zeros = nullptr;
   float** channels = nullptr;
 };
@@ -75,21 +90,21 @@ class Tracker {
 }  // namespace
 
 int64_t oggcount(OggVorbis_File* vf, int64_t limit, bool* broken) {
-  Tracker track(vf->vi);
+  Tracker track(vf);
   *broken = !track.usable();
   if (*broken) return 0;
-  int64_t frames = 0;
+  int64_t frames = track.pending();
   ogg_packet op;
   ogg_page page;
   for (;;) {
-    // The packets that the headers' pages left, then those of each page.
-    for (int r; (r = ogg_stream_packetout(&vf->os, &op)) != 0;) {
+    // The packets that the pages read so far left, then those of each page.
+    for (int r; frames < limit && (r = ogg_stream_packetout(&vf->os, &op)) != 0;) {
       // A hole: ov_read reports it and reads on.
-      if (r < 0) continue;
-      if ((frames += track.frames(&op)) >= limit) {
-        *broken = true;
-        return limit;
-      }
+      if (r > 0) frames += track.frames(&op);
+    }
+    if (frames >= limit) {
+      *broken = true;
+      return limit;
     }
     if (!nextpage(vf, &page)) return frames;
     if (ogg_page_serialno(&page) != vf->current_serialno) {

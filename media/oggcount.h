@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <vorbis/vorbisfile.h>
 
-// The frames of the link that ov_open_callbacks has just opened on vf
-// (with no seek function, nothing read from it since), at most limit.
-// *broken: the decoder could not be set up, or the count reached the
-// limit. vf's page reader and stream state are used up: the caller
-// clears vf.
+// The frames that ov_read would give from here to the end of the link
+// open on vf (opened by ov_open_callbacks with no seek function, read by
+// ov_read alone, if at all, since), at most limit. *broken: the decoder
+// could not be set up, or the count reached the limit. vf's page reader,
+// stream and decoder states are used up: the caller clears vf.
 int64_t oggcount(OggVorbis_File* vf, int64_t limit, bool* broken);
 
 #endif

@@ -140,12 +140,13 @@ std::string forwardpcm(const std::string& stream) {
   return pcm;
 }
 
-// The decoder over a stream, counted and read to the end in reads of
-// piece frames. Each link counted has the frames that vorbisfile decodes
-// of that link alone, and gives that PCM; no frame is made up as silence.
-// The PCM read; nullopt when the stream does not open.
-std::optional<std::string> countedisdecoded(const std::string& s, int piece) {
-  Oggsrc src(s.data(), static_cast<int>(s.size()));
+// The decoder over a stream, keeping at most keep bytes of frames from
+// its count, counted and read to the end in reads of piece frames. Each
+// link counted has the frames that vorbisfile decodes of that link alone,
+// and gives that PCM; no frame is made up as silence. The PCM read;
+// nullopt when the stream does not open.
+std::optional<std::string> countedisdecoded(const std::string& s, int piece, int keep) {
+  Oggsrc src(s.data(), static_cast<int>(s.size()), keep);
   if (!src.opened()) return std::nullopt;
   std::string want;
   for (int i = 0; i < src.count; i++) {
@@ -554,8 +555,11 @@ TEST_F(OggTest, ChainShapesCountWhatTheyRead) {
 // shapes of longer links, each cut at every 131st byte and with that byte
 // changed. The frames counted are the frames read to the end, in reads of
 // any size ("" only at the end), and a cut stream gives a beginning of
-// what the whole gives. Each link counted has the frames that vorbisfile
-// decodes of it alone, and gives that PCM.
+// what the whole gives. The native keeps these short streams' frames from
+// the count; a decoder that keeps none, or only the first links' (5000
+// bytes), counts the rest without decoding them. Whichever, each link
+// counted has the frames that vorbisfile decodes of it alone, and gives
+// that PCM.
 TEST_F(OggTest, CutOrDamagedChainsCountWhatTheyRead) {
   std::vector<std::string> streams = {ogglinks("shapes/many-tiny.ogg").substr(0, 4 * ogglinks("tiny.ogg").size())};
   for (const char* shape : {"shapes/grouped-other-first", "shapes/headers-only-between", "shapes/few-starts-second", "cut-chain"})
@@ -592,7 +596,7 @@ TEST_F(OggTest, CutOrDamagedChainsCountWhatTheyRead) {
           if (cut) {
             EXPECT_EQ(0, whole.compare(0, pcm.size(), pcm));
           }
-          EXPECT_TRUE(countedisdecoded(s, piece) == pcm);
+          EXPECT_TRUE(countedisdecoded(s, piece, at % 2 ? 0 : 5000) == pcm);
         }
         m->drop(1);
       }
@@ -628,9 +632,11 @@ int64_t granule(const std::string& page) {
   return static_cast<int64_t>(g);
 }
 
-// Opening counts each link's frames without decoding them: the packets go
-// through libvorbis's block bookkeeping alone. The family where a count
-// not made by decoding could part from the decoder: block sizes and their
+// Past the frames it keeps, opening counts each link's frames without
+// decoding them: the packets go through libvorbis's block bookkeeping
+// alone, from a link's start or from where decoding it stopped when its
+// frames passed what may be kept. The family where a count not made by
+// decoding could part from the decoder: block sizes and their
 // changes (rates, qualities, channels, a mode bit turned), the granule
 // positions that trim the first and the last blocks (changed, unknown, 0,
 // past the end), holes (a page gone), packets that are not audio, the
@@ -645,7 +651,7 @@ TEST_F(OggTest, CountingWithoutDecodingGivesTheDecodersFrames) {
   };
   const Source sources[] = {
       {1, 8000, 700, 0.0f, true},  {2, 44100, 4097, 0.4f, true}, {2, 44100, 30000, 1.0f, false},
-      {1, 22050, 1, 0.4f, true},   {3, 48000, 2049, -0.1f, true}, {1, 8000, 0, 0.4f, true},
+      {1, 22050, 1, 0.4f, true},   {5, 48000, 6000, -0.1f, true}, {1, 8000, 0, 0.4f, true},
   };
   int variants = 0;
   for (size_t k = 0; k < std::size(sources); k++) {
@@ -685,11 +691,14 @@ TEST_F(OggTest, CountingWithoutDecodingGivesTheDecodersFrames) {
       const auto& [what, s] = cases[i];
       SCOPED_TRACE("source " + std::to_string(k) + ": " + what);
       int piece = 1 + static_cast<int>(i * 37 % 1500);
-      std::optional<std::string> pcm = countedisdecoded(s, piece);
+      // Nothing kept, and the decoding stopped at some point of the stream.
+      int some = 1 + static_cast<int>(i * 7919 % 30000);
+      std::optional<std::string> pcm = countedisdecoded(s, piece, 0);
       EXPECT_TRUE(pcm);
+      EXPECT_TRUE(countedisdecoded(s, piece, some) == pcm);
       // Chained: before a whole link, and after one.
       if (i % 3 == 0) {
-        std::optional<std::string> before = countedisdecoded(s + other, piece), after = countedisdecoded(other + s, piece);
+        std::optional<std::string> before = countedisdecoded(s + other, piece, some), after = countedisdecoded(other + s, piece, some);
         EXPECT_TRUE(before && after);
       }
       variants++;
