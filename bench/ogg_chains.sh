@@ -8,6 +8,8 @@
 #   noise);
 # - hour-open, hour-read: an hour of mono 44100 Hz (HOUR seconds, 3600 by
 #   default; 0 leaves these cases out: oggenc takes a minute over it);
+# - sounds: 300 oggCreate, reads to the end and oggDestroy of a sound of
+#   1 s (stereo 44100 Hz, the song's first second);
 # - tiny-links: TINY links (16000 by default) of 8 frames each (mono,
 #   8000 Hz, oggenc at quality -1 from 1 ms of tone; 39 MB);
 # - starts: one link whose Vorbis start page is followed by the start pages
@@ -43,6 +45,8 @@ chord "$WORK/chord3.wav" G2 D3 G3 B3
 sox -V1 "$WORK"/chord?.wav "$WORK/bar.wav"
 sox -V1 "$WORK/bar.wav" "$WORK/song.wav" repeat $((SONG / 8)) trim 0 "$SONG"
 oggenc -Q -o "$WORK/song.ogg" "$WORK/song.wav"
+sox -V1 "$WORK/song.wav" "$WORK/sound.wav" trim 0 1
+oggenc -Q -o "$WORK/sound.ogg" "$WORK/sound.wav"
 rm "$WORK"/*.wav
 if [ "$HOUR" -gt 0 ]; then
   sox -V1 -R -r 44100 -c 2 -n -c 1 -b 16 -t wav - synth "$HOUR" sine 220-880 pinknoise remix 1v0.3,2v0.1 |
@@ -50,15 +54,19 @@ if [ "$HOUR" -gt 0 ]; then
 fi
 
 # A root whose boot.nyd opens the stream named and reads it to the end,
-# opens it only ("open"), or opens and destroys it n times.
+# opens it only ("open"), or opens and destroys it n times, reading it to
+# the end each time when a third argument says "read".
 mkdir -p "$WORK/root"
 cat >"$WORK/root/boot.nyd" <<'NYD'
 fun drain d sum = let oggRead d 65536 -> s in if (strlen s) == 0 then sum else drain d sum + strlen s;;
-fun again data n = if n == 0 then 0 else (oggDestroy let oggCreate data -> [d _ _ _] in d; again data n - 1);;
+fun again data n read =
+  if n == 0 then 0
+  else (oggDestroy let oggCreate data -> [d _ _ _] in (if read then drain d 0 else 0; d); again data n - 1 read);;
 fun main args =
   let load hd args -> data in
   let hd tl args -> times in
-  if times != nil && (strcmp times "open") != 0 then (again data atoi times; Secholn "reopened"; 0)
+  if times != nil && (strcmp times "open") != 0 then
+    (again data atoi times (hd tl tl args) != nil; Secholn "reopened"; 0)
   else let oggCreate data -> [d c r n] in
   (
     Iecho c; Secho " "; Iecho r; Secho " frames "; Iecho n;
@@ -68,11 +76,11 @@ fun main args =
   );;
 NYD
 
-run() {  # case, nydcon, stream, [times or "open"]
+run() {  # case, nydcon, stream, [times or "open"], ["read"]
   label=$(basename "$(dirname "$2")")
   printf "%-12s %-10s " "$1" "$label"
   cp "$3" "$WORK/root/stream.ogg"
-  out=$(cd "$WORK/root" && NYD_HOME="$WORK/root" /usr/bin/time -v -o "$WORK/time" "$2" stream.ogg $4 2>/dev/null | tail -1)
+  out=$(cd "$WORK/root" && NYD_HOME="$WORK/root" /usr/bin/time -v -o "$WORK/time" "$2" stream.ogg $4 $5 2>/dev/null | tail -1)
   awk -v out="$out" -F': ' '
     /User time/ { cpu += $2 } /System time/ { cpu += $2 }
     /Elapsed/ { n = split($2, t, ":"); wall = 0; for (i = 1; i <= n; i++) wall = wall * 60 + t[i] }
@@ -88,6 +96,7 @@ for vm in "$@"; do
     run hour-open "$vm" "$WORK/hour.ogg" open
     run hour-read "$vm" "$WORK/hour.ogg"
   fi
+  run sounds "$vm" "$WORK/sound.ogg" 300 read
   run tiny-links "$vm" "$WORK/many-tiny.ogg"
   run starts "$vm" "$WORK/many-starts.ogg"
   run reopen "$vm" "$WORK/headers-only-between.ogg" 3000
