@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vorbis/vorbisenc.h>
 
+#include "oggcount.h"
+
 // ---- decoder: vorbisfile reads one link of the stream copy ----
 
 // The frames counted stay a language int.
@@ -66,31 +68,42 @@ bool Oggsrc::open(const char* bytes, const Ogglink& l) {
   return ov_open_callbacks(this, vf, nullptr, 0, cb) >= 0;
 }
 
-// The frames that the open link gives to its end, added to pcm while *keep
-// and they fit (*keep is cleared otherwise). broken: the decoding failed
-// before the end, or the frames reached the most that can be counted (the
-// count then stops there).
-int64_t Oggsrc::decodeall(bool* broken, bool* keep) {
+// The frames of the open link, at most limit, decoded and added to pcm
+// while they fit. Once they do not, the link's frames leave pcm, *keep is
+// cleared and the rest are counted without decoding. *broken: the
+// decoding failed before the end, or the count reached the limit.
+int64_t Oggsrc::decodekept(int64_t limit, bool* broken, bool* keep) {
   char piece[8192];
   int framebytes = channels * 2;
+  int held = pcm.getsize();
   int64_t frames = 0;
   int bitstream = 0;
   *broken = false;
   for (;;) {
     long r = ov_read(vf, piece, sizeof piece, 0, 2, 1, &bitstream);
     if (r == OV_HOLE) continue;
-    if (r == 0) break;
-    if (r > 0 && *keep && (r > keeping - pcm.getsize() || pcm.addstr(piece, static_cast<int>(r)) < 0)) *keep = false;
-    if (r < 0 || (frames += r / framebytes) >= OGG_FRAMES_MAX - total) {
+    if (r == 0) return frames;
+    if (r < 0) {
       *broken = true;
-      break;
+      return frames;
     }
+    frames += r / framebytes;
+    bool fits = r <= keeping - pcm.getsize() && pcm.addstr(piece, static_cast<int>(r)) >= 0;
+    if (!fits) {
+      pcm.cut(held);
+      *keep = false;
+    }
+    if (frames >= limit) {
+      *broken = true;
+      if (fits) pcm.cut(static_cast<int>(held + limit * framebytes));
+      return limit;
+    }
+    if (!fits) return frames + oggcount(vf, limit - frames, broken);
   }
-  return frames < OGG_FRAMES_MAX - total ? frames : OGG_FRAMES_MAX - total;
 }
 
-// Decodes the n links in turn, one open at a time, and keeps the leading
-// ones that give frames in the first link's format.
+// Opens the n links in turn, one at a time, counts their frames and keeps
+// the leading ones that give frames in the first link's format.
 void Oggsrc::countlinks(int n) {
   total = 0;
   for (count = 0; count < n; count++) {
@@ -104,28 +117,25 @@ void Oggsrc::countlinks(int n) {
       ov_clear(vf);
       break;
     }
-    bool broken, keep = kept == count;
+    bool broken, keep = kept == count && keeping > 0;
     int held = pcm.getsize();
-    int64_t frames = decodeall(&broken, &keep);
+    int64_t frames = keep ? decodekept(OGG_FRAMES_MAX - total, &broken, &keep) : oggcount(vf, OGG_FRAMES_MAX - total, &broken);
     ov_clear(vf);
     // A link of no frame (its headers alone) ends the stream: only the
     // first is counted, for its format.
-    if (frames == 0 && count > 0) break;
+    if (frames == 0 && count > 0) {
+      pcm.cut(held);
+      break;
+    }
     links[count].frames = frames;
     total += static_cast<int>(frames);
-    if (keep) {
-      kept++;
-      pcm.cut(static_cast<int>(held + frames * channels * 2));
-    } else {
-      pcm.cut(held);
-    }
+    if (keep) kept++;
     if (broken || frames == 0) {
       count++;
       break;
     }
   }
   // What no link fills is given back.
-  if (count == 0) pcm.cut(0);
   pcm.trim(pcm.getsize() > 0 ? pcm.getsize() : 128);
   link = kept;
   if (count == 0) {
@@ -161,8 +171,8 @@ void Oggsrc::read(int64_t frames, Prodbuffer* out) {
   while (got < frames && link < count) {
     if (state == SHUT) {
       linkleft = links[link].frames;
-      // The decoder gave these frames once: should it fail to open again
-      // (memory running out), they are given as silence.
+      // Should the link fail to open again (memory running out), its
+      // frames counted are given as silence.
       state = open(data, links[link]) ? OPEN : SILENT;
     }
     int64_t n = frames - got < linkleft ? frames - got : linkleft;
@@ -182,9 +192,11 @@ void Oggsrc::read(int64_t frames, Prodbuffer* out) {
       if (r / framebytes < n) n = r / framebytes;
     } else {
       memset(piece, 0, static_cast<size_t>(n * framebytes));
+      silent += n;
     }
     if (out->addstr(piece, static_cast<int>(n * framebytes)) < 0) break;
     got += n;
+    // The link's count reached, the decoder is left whatever it holds.
     if ((linkleft -= n) == 0) nextlink();
   }
   left -= got;

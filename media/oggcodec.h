@@ -13,12 +13,14 @@
 
 // A stream is decoded link by link (oggscan.h): vorbisfile is given one
 // link's bytes at a time, as a stream that cannot seek, so that it holds
-// the headers of one link only and never searches the stream. Each link
-// is decoded once when the stream is opened, to count its frames, and
-// again when it is read: the count is what the decoder gives, whatever
-// the granule positions claim. The frames of the leading links are kept
-// from the count while they fit in OGG_PCM_KEEP bytes, and read from
-// there: a short sound or a chain of tiny links is decoded once.
+// the headers of one link only and never searches the stream. Opening
+// counts each link's frames, reading gives exactly that many: the count is
+// what the decoder gives, whatever the granule positions claim. The
+// leading links are decoded to be counted, and their frames kept, while
+// these fit in OGG_PCM_KEEP bytes: a short sound or a chain of tiny links
+// is set up and decoded once. The rest of the stream, from the link whose
+// frames pass that size, is counted without decoding (oggcount.h) and
+// decoded as it is read.
 constexpr int OGG_PCM_KEEP = 1 << 20;
 
 class Oggsrc {
@@ -47,12 +49,16 @@ class Oggsrc {
   // The links counted: the first, when vorbisfile opens it, then those
   // up to the first that it cannot open, that gives no frame or that
   // changes the first link's channels or rate. A link whose decoding
-  // fails part way, or that gives no frame, is the last.
+  // fails, that gives no frame or that brings the count to the largest
+  // int is the last.
   Ogglink* links = nullptr;
   int count = 0;
   int64_t left = 0;  // frames counted and not read yet
   const char* base = nullptr;  // the bytes of the link open
   int64_t size = 0;
+  // Frames read that the decoder did not give (it gave fewer than were
+  // counted, or could not open a link again), given as silence.
+  int64_t silent = 0;
   Prodbuffer pcm;  // the frames of the links kept
 
  private:
@@ -64,7 +70,7 @@ class Oggsrc {
   Linkstate state = SHUT;
   int64_t linkleft = 0;  // its frames not read yet
   bool open(const char* bytes, const Ogglink& l);
-  int64_t decodeall(bool* broken, bool* keep);
+  int64_t decodekept(int64_t limit, bool* broken, bool* keep);
   void countlinks(int n);
   void nextlink();
 };

@@ -4,8 +4,11 @@
 # tests/ogg_links.sh (sox and oggenc) and the shapes that
 # scripts/oggshapes.py makes of them, 12 links or streams in the large
 # ones, and as many streams as a link may begin and one more. Each input
-# begins with the byte that chooses the frames of a read, and whether the
-# decoder keeps frames from its count: each stream comes both ways.
+# begins with the byte that chooses the frames of the first reads,
+# whether the pages' checksums are set right before the stream is opened
+# and how many frames the decoder keeps from its count: each stream comes
+# three ways (as it is, keeping 1 MB; checksums set, keeping none;
+# checksums set, keeping 5000 bytes).
 set -e
 out=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,6 +21,7 @@ python3 "$here/../../scripts/oggshapes.py" "$tmp/links" "$tmp/starts64" 64 many-
 for dir in links shapes starts63 starts64; do
   for f in "$tmp/$dir"/*.ogg; do
     { printf '\100'; cat "$f"; } >"$out/$dir-$(basename "$f" .ogg).bin"
-    { printf '\101'; cat "$f"; } >"$out/$dir-$(basename "$f" .ogg)-again.bin"
+    { printf '\103'; cat "$f"; } >"$out/$dir-$(basename "$f" .ogg)-keepnone.bin"
+    { printf '\105'; cat "$f"; } >"$out/$dir-$(basename "$f" .ogg)-keep5000.bin"
   done
 done

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,9 +19,12 @@
 
 namespace {
 
-// A stream of any channel count, which the encoder native never makes:
-// channel c holds a sine of amplitude (c + 1) / 10 of full scale.
-std::string manychannels(int channels, int frames) {
+// A stream of any channel count, rate and quality, which the encoder
+// native never makes: channel c holds a sine of amplitude (c + 1) / 10 of
+// full scale, under a little noise from seed (none for seed 0). Each audio packet gets a
+// page of its own when pagewise (pages then end on every block, each with
+// its granule position).
+std::string vorbisstream(int channels, int rate, int frames, float quality, int serial, bool pagewise, unsigned seed = 1) {
   vorbis_info vi;
   vorbis_comment vc;
   vorbis_dsp_state vd;
@@ -35,25 +40,32 @@ std::string manychannels(int channels, int frames) {
     }
   };
   vorbis_info_init(&vi);
-  EXPECT_EQ(0, vorbis_encode_init_vbr(&vi, channels, 44100, 0.4f));
+  EXPECT_EQ(0, vorbis_encode_init_vbr(&vi, channels, rate, quality));
   vorbis_comment_init(&vc);
   vorbis_analysis_init(&vd, &vi);
   vorbis_block_init(&vd, &vb);
-  ogg_stream_init(&os, 5);
+  ogg_stream_init(&os, serial);
   vorbis_analysis_headerout(&vd, &vc, &h[0], &h[1], &h[2]);
   for (ogg_packet& p : h) ogg_stream_packetin(&os, &p);
   pages(ogg_stream_flush);
-  float** buf = vorbis_analysis_buffer(&vd, frames);
-  for (int c = 0; c < channels; c++)
-    for (int i = 0; i < frames; i++) buf[c][i] = 0.1f * static_cast<float>(c + 1) * std::sin(0.05f * static_cast<float>(i));
-  vorbis_analysis_wrote(&vd, frames);
+  if (frames > 0) {
+    float** buf = vorbis_analysis_buffer(&vd, frames);
+    bool noisy = seed != 0;
+    for (int c = 0; c < channels; c++)
+      for (int i = 0; i < frames; i++) {
+        seed = seed * 1103515245u + 12345u;
+        float noise = noisy ? static_cast<float>(static_cast<int>(seed >> 16) % 2000 - 1000) / 40000.0f : 0.0f;
+        buf[c][i] = 0.1f * static_cast<float>(c + 1) * std::sin(0.05f * static_cast<float>(i)) + noise;
+      }
+    vorbis_analysis_wrote(&vd, frames);
+  }
   vorbis_analysis_wrote(&vd, 0);
   while (vorbis_analysis_blockout(&vd, &vb) == 1) {
     vorbis_analysis(&vb, nullptr);
     vorbis_bitrate_addblock(&vb);
     while (vorbis_bitrate_flushpacket(&vd, &op)) {
       ogg_stream_packetin(&os, &op);
-      pages(ogg_stream_pageout);
+      pages(pagewise ? ogg_stream_flush : ogg_stream_pageout);
     }
   }
   pages(ogg_stream_flush);
@@ -64,6 +76,8 @@ std::string manychannels(int channels, int frames) {
   vorbis_info_clear(&vi);
   return out;
 }
+
+std::string manychannels(int channels, int frames) { return vorbisstream(channels, 44100, frames, 0.4f, 5, false, 0); }
 
 // A stream decoded by vorbisfile itself, from memory, as a player would
 // decode a file holding only that stream.
@@ -105,6 +119,48 @@ Reference vorbisfile(const std::string& stream) {
   for (long n; (n = ov_read(&vf, piece, sizeof piece, 0, 2, 1, &link)) > 0;) r.pcm.append(piece, static_cast<size_t>(n));
   ov_clear(&vf);
   return r;
+}
+
+// What vorbisfile gives of bytes read forward only (no seek function), as
+// the decoder reads each link: holes passed over, any other failure ending
+// the PCM. Empty when vorbisfile cannot open them.
+std::string forwardpcm(const std::string& stream) {
+  Source src{&stream, 0};
+  OggVorbis_File vf;
+  if (ov_open_callbacks(&src, &vf, nullptr, 0, {sourceread, nullptr, nullptr, nullptr}) < 0) return "";
+  std::string pcm;
+  char piece[4096];
+  int link;
+  for (long n; (n = ov_read(&vf, piece, sizeof piece, 0, 2, 1, &link)) != 0;) {
+    if (n == OV_HOLE) continue;
+    if (n < 0) break;
+    pcm.append(piece, static_cast<size_t>(n));
+  }
+  ov_clear(&vf);
+  return pcm;
+}
+
+// The decoder over a stream, keeping at most keep bytes of frames from
+// its count, counted and read to the end in reads of piece frames. Each
+// link counted has the frames that vorbisfile decodes of that link alone,
+// and gives that PCM; no frame is made up as silence. The PCM read;
+// nullopt when the stream does not open.
+std::optional<std::string> countedisdecoded(const std::string& s, int piece, int keep) {
+  Oggsrc src(s.data(), static_cast<int>(s.size()), keep);
+  if (!src.opened()) return std::nullopt;
+  std::string want;
+  for (int i = 0; i < src.count; i++) {
+    const Ogglink& l = src.links[i];
+    std::string pcm = forwardpcm(s.substr(static_cast<size_t>(l.start), static_cast<size_t>(l.end - l.start)));
+    EXPECT_EQ(static_cast<int64_t>(pcm.size()) / (2 * src.channels), l.frames) << "link " << i;
+    want += pcm;
+  }
+  std::string got;
+  for (Prodbuffer out; src.read(piece, &out), out.getsize() > 0; out.reinit()) got.append(out.getstart(), static_cast<size_t>(out.getsize()));
+  EXPECT_EQ(static_cast<size_t>(src.total) * 2 * static_cast<size_t>(src.channels), got.size());
+  EXPECT_TRUE(got == want);
+  EXPECT_EQ(0, src.silent);
+  return got;
 }
 
 // The offsets of a stream's pages.
@@ -501,7 +557,9 @@ TEST_F(OggTest, ChainShapesCountWhatTheyRead) {
 // any size ("" only at the end), and a cut stream gives a beginning of
 // what the whole gives. The native keeps these short streams' frames from
 // the count; a decoder that keeps none, or only the first links' (5000
-// bytes), decodes them again and gives the same.
+// bytes), counts the rest without decoding them. Whichever, each link
+// counted has the frames that vorbisfile decodes of it alone, and gives
+// that PCM.
 TEST_F(OggTest, CutOrDamagedChainsCountWhatTheyRead) {
   std::vector<std::string> streams = {ogglinks("shapes/many-tiny.ogg").substr(0, 4 * ogglinks("tiny.ogg").size())};
   for (const char* shape : {"shapes/grouped-other-first", "shapes/headers-only-between", "shapes/few-starts-second", "cut-chain"})
@@ -538,17 +596,115 @@ TEST_F(OggTest, CutOrDamagedChainsCountWhatTheyRead) {
           if (cut) {
             EXPECT_EQ(0, whole.compare(0, pcm.size(), pcm));
           }
-          Oggsrc again(s.data(), static_cast<int>(s.size()), at % 2 ? 0 : 5000);
-          EXPECT_EQ(got[2], again.total);
-          std::string decoded;
-          for (Prodbuffer out; again.read(piece, &out), out.getsize() > 0; out.reinit()) decoded.append(out.getstart(), static_cast<size_t>(out.getsize()));
-          EXPECT_TRUE(decoded == pcm);
+          EXPECT_TRUE(countedisdecoded(s, piece, at % 2 ? 0 : 5000) == pcm);
         }
         m->drop(1);
       }
     }
   }
   EXPECT_GT(opens, 300);
+}
+
+// A page changed in place: its granule position, its flags or a byte of
+// its body, with its checksum set again, so that the change reaches the
+// decoder rather than making the page unreadable.
+std::string edited(const std::string& stream, size_t page, const std::function<void(std::string&)>& change) {
+  std::vector<size_t> at = pages(stream);
+  at.push_back(stream.size());
+  std::string p = stream.substr(at[page], at[page + 1] - at[page]);
+  change(p);
+  ogg_page og;
+  og.header = reinterpret_cast<unsigned char*>(&p[0]);
+  og.header_len = 27 + static_cast<unsigned char>(p[26]);
+  og.body = og.header + og.header_len;
+  og.body_len = static_cast<long>(p.size()) - og.header_len;
+  ogg_page_checksum_set(&og);
+  return stream.substr(0, at[page]) + p + stream.substr(at[page + 1]);
+}
+
+void setgranule(std::string& page, int64_t g) {
+  for (int i = 0; i < 8; i++) page[6 + static_cast<size_t>(i)] = static_cast<char>(static_cast<uint64_t>(g) >> (8 * i));
+}
+
+int64_t granule(const std::string& page) {
+  uint64_t g = 0;
+  for (int i = 7; i >= 0; i--) g = g << 8 | static_cast<unsigned char>(page[6 + static_cast<size_t>(i)]);
+  return static_cast<int64_t>(g);
+}
+
+// Past the frames it keeps, opening counts each link's frames without
+// decoding them: the packets go through libvorbis's block bookkeeping
+// alone, from a link's start or from where decoding it stopped when its
+// frames passed what may be kept. The family where a count not made by
+// decoding could part from the decoder: block sizes and their
+// changes (rates, qualities, channels, a mode bit turned), the granule
+// positions that trim the first and the last blocks (changed, unknown, 0,
+// past the end), holes (a page gone), packets that are not audio, the
+// end-of-stream flag missing or early, cuts, and such links chained. Each
+// link counted has the frames vorbisfile decodes of it alone, and gives
+// that PCM, however it is read.
+TEST_F(OggTest, CountingWithoutDecodingGivesTheDecodersFrames) {
+  struct Source {
+    int channels, rate, frames;
+    float quality;
+    bool pagewise;
+  };
+  const Source sources[] = {
+      {1, 8000, 700, 0.0f, true},  {2, 44100, 4097, 0.4f, true}, {2, 44100, 30000, 1.0f, false},
+      {1, 22050, 1, 0.4f, true},   {5, 48000, 6000, -0.1f, true}, {1, 8000, 0, 0.4f, true},
+  };
+  int variants = 0;
+  for (size_t k = 0; k < std::size(sources); k++) {
+    const Source& src = sources[k];
+    std::string stream = vorbisstream(src.channels, src.rate, src.frames, src.quality, 100 + static_cast<int>(k), src.pagewise, static_cast<unsigned>(k) + 1);
+    std::string other = vorbisstream(src.channels, src.rate, 3000, 0.4f, 200 + static_cast<int>(k), false);
+    std::vector<size_t> at = pages(stream);
+    ASSERT_GE(at.size(), 3u);
+    std::vector<std::pair<std::string, std::string>> cases = {{"whole", stream}};
+    cases.push_back({"cut inside the last page", stream.substr(0, (at.back() + stream.size()) / 2)});
+    cases.push_back({"the last page gone", stream.substr(0, at.back())});
+    cases.push_back({"no end-of-stream flag", edited(stream, at.size() - 1, [](std::string& p) { p[5] &= ~4; })});
+    // The audio pages: the first two, one in the middle, the last.
+    std::vector<size_t> audio = {2, 3, (at.size() + 2) / 2, at.size() - 1};
+    for (size_t page : audio) {
+      if (page >= at.size()) continue;
+      std::string where = " at page " + std::to_string(page);
+      size_t end = page + 1 < at.size() ? at[page + 1] : stream.size();
+      cases.push_back({"a hole" + where, stream.substr(0, at[page]) + stream.substr(end)});
+      for (int64_t delta : {-1, -300, 300}) {
+        cases.push_back({"granule moved by " + std::to_string(delta) + where,
+                         edited(stream, page, [delta](std::string& p) { if (granule(p) != -1) setgranule(p, granule(p) + delta); })});
+      }
+      cases.push_back({"granule unknown" + where, edited(stream, page, [](std::string& p) { setgranule(p, -1); })});
+      cases.push_back({"granule 0" + where, edited(stream, page, [](std::string& p) { setgranule(p, 0); })});
+      cases.push_back({"stream ends" + where, edited(stream, page, [](std::string& p) { p[5] |= 4; })});
+      // The first byte of the page's body begins a packet (no page here
+      // carries one on): bit 0 says whether it is audio, bit 1 is the mode
+      // (long or short block) of a stream of two modes.
+      for (int bit : {1, 2}) {
+        cases.push_back({"packet byte xor " + std::to_string(bit) + where, edited(stream, page, [bit](std::string& p) {
+                           p[27 + static_cast<size_t>(static_cast<unsigned char>(p[26]))] ^= static_cast<char>(bit);
+                         })});
+      }
+    }
+    for (size_t i = 0; i < cases.size(); i++) {
+      const auto& [what, s] = cases[i];
+      SCOPED_TRACE("source " + std::to_string(k) + ": " + what);
+      int piece = 1 + static_cast<int>(i * 37 % 1500);
+      // Nothing kept, and the decoding stopped at some point of the stream.
+      int some = 1 + static_cast<int>(i * 7919 % 30000);
+      std::optional<std::string> pcm = countedisdecoded(s, piece, 0);
+      EXPECT_TRUE(pcm);
+      EXPECT_TRUE(countedisdecoded(s, piece, some) == pcm);
+      // Chained: before a whole link, and after one.
+      if (i % 3 == 0) {
+        std::optional<std::string> before = countedisdecoded(s + other, piece, some), after = countedisdecoded(other + s, piece, some);
+        EXPECT_TRUE(before && after);
+      }
+      variants++;
+    }
+  }
+  EXPECT_GT(variants, 150);
 }
 
 // A mono link after a stereo one ends the stream too.
