@@ -2,11 +2,11 @@
 // toward full collections, given back when the object is released, and
 // reclaimed as a last resort when a native's allocation fails.
 #include <string>
-#include <vorbis/vorbisenc.h>
 
 #include "heap_fixture.h"
 #include "native_fixture.h"
 #include "ogg_natives.h"
+#include "vorbis_stream.h"
 #include "win_bitmap_natives.h"
 
 namespace {
@@ -30,51 +30,6 @@ void dropdeclared(Memory* m, int64_t bytes) {
 }
 
 constexpr int64_t MIB = 1 << 20;
-
-// An Ogg Vorbis stream of a few silent frames whose comment header holds
-// a tag of `tag` bytes: all of it is the decoder's to keep.
-std::string oggwithcomment(size_t tag) {
-  vorbis_info vi;
-  vorbis_comment vc;
-  vorbis_dsp_state vd;
-  vorbis_block vb;
-  ogg_stream_state os;
-  ogg_page og;
-  ogg_packet op, h[3];
-  std::string out;
-  auto pages = [&](int (*next)(ogg_stream_state*, ogg_page*)) {
-    while (next(&os, &og)) {
-      out.append(reinterpret_cast<char*>(og.header), static_cast<size_t>(og.header_len));
-      out.append(reinterpret_cast<char*>(og.body), static_cast<size_t>(og.body_len));
-    }
-  };
-  vorbis_info_init(&vi);
-  vorbis_encode_init_vbr(&vi, 1, 8000, 0.0f);
-  vorbis_comment_init(&vc);
-  vorbis_comment_add_tag(&vc, "PAD", std::string(tag, 'x').c_str());
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_init(&os, 3);
-  vorbis_analysis_headerout(&vd, &vc, &h[0], &h[1], &h[2]);
-  for (ogg_packet& p : h) ogg_stream_packetin(&os, &p);
-  pages(ogg_stream_flush);
-  float** buf = vorbis_analysis_buffer(&vd, 100);
-  for (int i = 0; i < 100; i++) buf[0][i] = 0.0f;
-  vorbis_analysis_wrote(&vd, 100);
-  vorbis_analysis_wrote(&vd, 0);
-  while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-    vorbis_analysis(&vb, nullptr);
-    vorbis_bitrate_addblock(&vb);
-    while (vorbis_bitrate_flushpacket(&vd, &op)) ogg_stream_packetin(&os, &op);
-  }
-  pages(ogg_stream_flush);
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
-  return out;
-}
 
 using ExternalMemory = HeapTest;
 
@@ -148,8 +103,9 @@ class NativeExternal : public NativeTest {
 
 TEST_F(NativeExternal, ObjectsDeclareTheirBytesAndGiveThemBack) {
   std::string megabyte(MIB, '\x5a');
-  // The decoder keeps the bytes of the stream's links alone.
-  std::string ogg = oggwithcomment(MIB);
+  // The decoder keeps the bytes of the stream's links alone: a stream whose
+  // comment header holds a megabyte.
+  std::string ogg = vorbisstream(1, 8000, 100, 0.0f, 3, false, 0, MIB);
   struct Case {
     const char* what;
     const char* create;
