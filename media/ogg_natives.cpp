@@ -3,7 +3,6 @@
 #include "ogg_natives.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "compiler.h"
 #include "oggcodec.h"
@@ -64,8 +63,8 @@ static int oggCreate(void* context) {
 }
 
 // The PCM is decoded into the result itself, made as long as the read may
-// give (the frames counted bound it); when fewer came (a hole), a string of
-// just those replaces it. The end of the stream gives "", not nil.
+// give (the frames counted bound it) and cut in place to what came (fewer
+// at a hole). The end of the stream gives "", not nil.
 static int oggRead(void* context) {
   Memory* m = NATMEM(context);
   Oggsrc* s = static_cast<Oggsrc*>(streamobject(m->get(1)));
@@ -79,10 +78,8 @@ static int oggRead(void* context) {
     return k;
   }
   int64_t got = room ? s->read(frames, STRSTART(VALTOPNT(m->get(0)))) : 0;
-  if (got == room) return natresult(m, 3, m->get(0));
-  if ((k = m->pushnosrc(static_cast<int>(got)))) return k;
-  memcpy(STRSTART(VALTOPNT(m->get(0))), STRSTART(VALTOPNT(m->get(1))), static_cast<size_t>(got));
-  return natresult(m, 4, m->get(0));
+  if (got < room) m->cutstring(VALTOPNT(m->get(0)), static_cast<int>(got));
+  return natresult(m, 3, m->get(0));
 }
 
 static int oggDestroy(void* context) {
