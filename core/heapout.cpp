@@ -4,12 +4,17 @@
 
 #include "memory.h"
 
+constexpr int64_t HEAPOUT_SMALL = 1 << 16;
+
 Heapout::Heapout(Memory* mem, int64_t most) : m(mem), limit(most < 0 || most > MAX_LENGTH ? MAX_LENGTH : most) {}
 
 int Heapout::begin(int64_t room) {
   if (room > limit) room = limit;
   if (room < 1) room = 1;
   int k = m->pushnosrc(static_cast<int>(room));
+  // A guess the heap cannot hold is no failure yet: the string grows from
+  // less, as far as the bytes need.
+  if (k == MTLERR_OM && room > HEAPOUT_SMALL) k = m->pushnosrc(static_cast<int>(room = HEAPOUT_SMALL));
   if (k) return k;
   at = STRSTART(VALTOPNT(m->get(0)));
   len = 0;

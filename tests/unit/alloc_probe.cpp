@@ -30,7 +30,10 @@ void note(size_t n) {
 }  // namespace
 
 #if defined(NYD_PROBE_ASAN)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own (sanitizer/allocator_interface.h, which not
+// every compiler installs).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
 
 namespace {
 void mallochook(const volatile void*, size_t n) { note(n); }
