@@ -197,6 +197,21 @@ int Memory::pushmalloc(int n, int kind) { return pushblock(this, malloc(n, kind)
 int Memory::pushmallocClear(int n) { return pushblock(this, mallocClear(n)); }
 int Memory::pushExternal(void* obj, FORGET forget) { return pushblock(this, mallocExternal(obj, forget)); }
 
+void Memory::cutstring(uint32_t a, int length) {
+  uint32_t* b = BLOCK(a);
+  if (length < 0 || static_cast<uint32_t>(length) >= b[HEADER_LENGTH]) return;
+  b[HEADER_LENGTH] = static_cast<uint32_t>(length);
+  STRSTART(a)[length] = 0;
+  uint32_t words = b[HEADER_SIZETYPE] >> 2;
+  uint32_t need = STRSLOTS(static_cast<uint32_t>(length)) + HEADER_LENGTH;
+  if (words <= need) return;
+  // The block ends where the free one begins: the space stays tiled. The
+  // collector reads the size anew when it sweeps.
+  b[HEADER_SIZETYPE] = (need << 2) | (b[HEADER_SIZETYPE] & 3);
+  size -= static_cast<int32_t>(words - need);
+  arena.free(a + need * 4, words - need);
+}
+
 int Memory::pushpnt(void* address) {
   uint32_t a = malloc(PNTSLOTS, TYPE_BINARY);
   if (a) RAWPNTSET(TABSTART(a), address);

@@ -140,6 +140,11 @@ class Memory {
   int pushmallocClear(int n);
   int pushExternal(void* obj, FORGET forget);
   int deftab(int n);
+  // Shortens the string block a in place to length bytes (fewer than it
+  // holds; else nothing changes): the words past them go back to the arena
+  // as a free block. A result made as long as it may get is cut this way to
+  // what came, without a copy.
+  void cutstring(uint32_t a, int length);
 
   // Stack access. Index 0 is the top, 1 the value below it, and so on.
   uint32_t pull() { return *stack.pp--; }

@@ -19,8 +19,8 @@ static std::string decodeall(const char* data, size_t n, size_t slice) {
   for (size_t at = 0; at < n; at += slice) {
     size_t len = n - at < slice ? n - at : slice;
     check(d.process(data + at, static_cast<int>(len)) == static_cast<int>(len));
-    out.append(d.out.getstart(), static_cast<size_t>(d.out.getsize()));
-    d.out.reinit();
+    out.append(d.out.pending.getstart(), static_cast<size_t>(d.out.pending.getsize()));
+    d.out.pending.reinit();
   }
   return out;
 }
@@ -42,11 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     for (size_t at = 0; at < n; at += slice) {
       size_t len = n - at < slice ? n - at : slice;
       e.process(data + at, static_cast<int>(len));
-      stream.append(e.out.getstart(), static_cast<size_t>(e.out.getsize()));
-      e.out.reinit();
+      stream.append(e.out.pending.getstart(), static_cast<size_t>(e.out.pending.getsize()));
+      e.out.pending.reinit();
     }
     e.process(nullptr, 0);
-    stream.append(e.out.getstart(), static_cast<size_t>(e.out.getsize()));
+    stream.append(e.out.pending.getstart(), static_cast<size_t>(e.out.pending.getsize()));
     size_t frames = n / static_cast<size_t>(2 * channels);
     size_t partial = n % static_cast<size_t>(2 * channels) ? 1 : 0;
     size_t coded = frames >= 2 ? frames - 2 + partial : 0;

@@ -19,9 +19,10 @@ static std::string decodeall(const char* data, size_t n, size_t slice) {
   for (size_t at = 0; at < n; at += slice) {
     size_t len = n - at < slice ? n - at : slice;
     d.process(data + at, static_cast<int>(len));
-    out.append(d.out.getstart(), static_cast<size_t>(d.out.getsize()));
-    if (d.out.getsize()) check(d.channels == 1 || d.channels == 2);
+    out.append(d.out.pending.getstart(), static_cast<size_t>(d.out.pending.getsize()));
+    if (d.out.pending.getsize()) check(d.channels == 1 || d.channels == 2);
     check(d.frequency >= 0 && d.frequency <= 8);
+    d.out.pending.reinit();
     check(d.held() <= 2880 + 4);  // never more than a frame and a header held back
   }
   return out;

@@ -96,20 +96,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     // Past the first reads, larger ones, so that a stream that decodes to
     // a great deal of audio is read to its end all the same.
     if (round == 64) frames = 65536;
-    Prodbuffer out;
-    s.read(frames, &out);
-    check(!out.failed());
-    // Whole frames, never more than asked for.
-    check(out.getsize() % framebytes == 0 && out.getsize() <= frames * framebytes);
-    if (out.getsize() == 0) break;
-    read += out.getsize() / framebytes;
+    int64_t room = s.readable(frames);
+    check(room % framebytes == 0 && room <= frames * framebytes);
+    std::string out(static_cast<size_t>(room), '\0');
+    int64_t got = s.read(frames, &out[0]);
+    // Whole frames, never more than asked for or than there was room for.
+    check(got % framebytes == 0 && got <= room);
+    if (got == 0) break;
+    read += got / framebytes;
     check(read <= s.total);
   }
   // "" comes only at the end: every frame counted has been read, and the
   // decoder gave them all.
   check(read == s.total && s.left == 0 && s.silent == 0);
-  Prodbuffer after;
-  s.read(frames, &after);
-  check(after.getsize() == 0);
+  check(s.readable(frames) == 0);
+  char after[8];
+  check(s.read(frames, after) == 0);
   return 0;
 }

@@ -37,9 +37,9 @@ static int adpeCreate(void* context) {
 }
 
 static void adpefeed(void* obj, const char* bytes, int n) { static_cast<ADPencode*>(obj)->process(bytes, n); }
-static Prodbuffer* adpeout(void* obj) { return &static_cast<ADPencode*>(obj)->out; }
+static Streamout* adpeout(void* obj) { return &static_cast<ADPencode*>(obj)->out; }
 static void adpfeed(void* obj, const char* bytes, int n) { static_cast<ADPdecode*>(obj)->process(bytes, n); }
-static Prodbuffer* adpout(void* obj) { return &static_cast<ADPdecode*>(obj)->out; }
+static Streamout* adpout(void* obj) { return &static_cast<ADPdecode*>(obj)->out; }
 
 static int adpeProcess(void* context) { return streamprocess(NATMEM(context), adpefeed, adpeout); }
 

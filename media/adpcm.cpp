@@ -67,14 +67,14 @@ int apcmencode_stepindex(int s0, int s1) {
 
 static int le16(const unsigned char* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
 
-static void add16(Prodbuffer* b, int v) {
+static void add16(Streamout* b, int v) {
   b->addchar(static_cast<char>(v & 255));
   b->addchar(static_cast<char>((v >> 8) & 255));
 }
 
 // ---- encoder ----
 
-ADPencode::ADPencode(int ch) : channels(ch) { out.addstr("ADPs", 4); }
+ADPencode::ADPencode(int ch) : out(ch == 2 ? 0.25 : 0.5, 16), channels(ch) { out.addstr("ADPs", 4); }
 
 void ADPencode::boot(int s0, int s1, int* pred, int* index) {
   *pred = s0;

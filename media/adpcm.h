@@ -6,7 +6,7 @@
 #ifndef NYD_ADPCM_H
 #define NYD_ADPCM_H
 
-#include "prodbuffer.h"
+#include "streamout.h"
 
 // One code against a channel's predictor and step index, both updated.
 int apcmencode_once(int* predictor, int* stepindex, int sample);
@@ -20,7 +20,9 @@ class ADPencode {
   // Encodes n bytes of 16-bit little-endian PCM (interleaved when stereo);
   // null data flushes a partial frame. Answers the bytes consumed.
   int process(const char* data, int n);
-  Prodbuffer out;
+  // A byte per frame, the two channel records first: at most a byte per
+  // two bytes of input (mono), with the records and a flushed frame.
+  Streamout out;
 
  private:
   int state = 1;  // 1 collecting the first two frames, 2 encoding
@@ -37,7 +39,8 @@ class ADPdecode {
   ADPdecode() = default;
   // Decodes n stream bytes into 16-bit little-endian stereo.
   int process(const char* data, int n);
-  Prodbuffer out;
+  // Four bytes (a stereo frame) per byte of input at most.
+  Streamout out{4, 4};
 
  private:
   int state = 0;  // 0 waiting for the magic, 1 reading the records, 2 decoding

@@ -7,7 +7,7 @@
 #include "bitmap_natives_int.h"
 #include "file.h"
 #include "imgcodecs.h"
-#include "prodbuffer.h"
+#include "heapout.h"
 #include "terminal.h"
 
 namespace {
@@ -46,7 +46,47 @@ int decodeandpush(Memory* m, const char* data, int length, bool png, bool* pushe
   return pushbitmap(m, b);
 }
 
-int resultbytes(BmpArgs& a, const char* bytes, int length) { return a.pushed(a.m->pushbinary(bytes, length)); }
+// The writers put their file straight into the result string (heapout.h),
+// first made about as long as the file is likely to be: a large image takes
+// no buffer of its size outside the heap.
+int heapwrite(void* user, const char* bytes, int n) { return static_cast<Heapout*>(user)->add(bytes, n) ? n : -1; }
+
+// What a writer is given: the pixels and the settings of the native.
+struct Imagejob {
+  Memory* m;
+  const char* pixels;
+  int width, height;
+  int setting;  // JPEG quality, PNG alpha flag, GIF bits
+  int interlace;
+  const unsigned char* palette;
+};
+
+typedef bool (*WRITEFILE)(const Imagejob& job, Heapout* out);
+
+bool writejpg(const Imagejob& j, Heapout* out) {
+  return stdwriteJpg(j.m, heapwrite, out, j.pixels, j.width, j.height, j.setting);
+}
+bool writepng(const Imagejob& j, Heapout* out) {
+  return stdwritePng(heapwrite, out, j.pixels, j.width, j.height, j.setting);
+}
+bool writegif(const Imagejob& j, Heapout* out) {
+  return stdwriteGif(j.m, heapwrite, out, j.pixels, j.width, j.height, j.setting, j.interlace, j.palette);
+}
+
+// The file as the result; when the writer fails (running out of memory on
+// the way included), failed, nil or "".
+int writeresult(BmpArgs& a, const Imagejob& job, int64_t guess, WRITEFILE write, bool failnil) {
+  Heapout out(a.m);
+  // A huge image's file grows from a part of its likely size.
+  int k = out.begin((guess < (32 << 20) ? guess : (32 << 20)) + 4096);
+  if (k) return a.pushed(k);
+  bool ok = write(job, &out) && !out.error();
+  out.finish();
+  if (ok) return a.pushed(0);
+  a.m->drop(1);
+  if (failnil) return a.result(NIL);
+  return a.pushed(a.m->pushbinary("", 0));
+}
 
 // -1 from the decoder means "none".
 uint32_t orNil(int v) { return v == -1 ? NIL : INTTOVAL(v); }
@@ -138,10 +178,8 @@ int bitmapToJpg(void* context) {
   int q = a.num(1, 75);
   if (q > 100) q = 100;
   if (q < 0) q = 0;
-  Prodbuffer out;
-  stdmakeJpg(a.m, &out, reinterpret_cast<const char*>(b->bits), b->width, b->height, q);
-  if (out.failed()) out.reinit();  // the encoder could not keep its output: it failed
-  return resultbytes(a, out.getstart(), out.getsize());
+  Imagejob job = {a.m, reinterpret_cast<const char*>(b->bits), b->width, b->height, q, 0, nullptr};
+  return writeresult(a, job, int64_t(b->width) * b->height / 2, writejpg, false);
 }
 
 // (bitmap, alpha flag): RGBA when the flag is not 0, else RGB; nil on
@@ -150,12 +188,10 @@ int bitmapToPng(void* context) {
   BmpArgs a(context, 2);
   Nydbitmap* b = a.bitmap(0);
   if (!b) return a.result(NIL);
-  int length = 0;
-  char* png = stdmakePng(reinterpret_cast<const char*>(b->bits), &length, b->width, b->height, a.num(1));
-  if (!png) return a.result(NIL);
-  int k = a.m->pushbinary(png, length);
-  stdmakePngRelease(png);
-  return a.pushed(k);
+  Imagejob job = {a.m, reinterpret_cast<const char*>(b->bits), b->width, b->height, a.num(1), 0, nullptr};
+  // Deflate adds little to what it cannot shrink: noise takes the stored
+  // size, whose room a smaller file gives back.
+  return writeresult(a, job, int64_t(b->width) * b->height * (a.num(1) ? 4 : 3) + b->height, writepng, true);
 }
 
 // (bitmap, palette, bits, interlace): bits clamped to 1..8; a palette list
@@ -181,8 +217,6 @@ int bitmapToGif(void* context) {
     }
     palette = map;
   }
-  Prodbuffer out;
-  stdmakeGif(a.m, &out, reinterpret_cast<const char*>(b->bits), b->width, b->height, bits, a.num(3), palette);
-  if (out.failed()) out.reinit();  // the encoder could not keep its output: it failed
-  return resultbytes(a, out.getstart(), out.getsize());
+  Imagejob job = {a.m, reinterpret_cast<const char*>(b->bits), b->width, b->height, bits, a.num(3), palette};
+  return writeresult(a, job, int64_t(b->width) * b->height / 2, writegif, false);
 }

@@ -19,7 +19,12 @@ struct GifSrc {
 
 // giflib's input function over the GifSrc in the file's user data.
 int NydGifReadFunc(GifFileType* gif, GifByteType* buffer, int n);
-// giflib's output function: appends to the Prodbuffer in the user data.
+// giflib's output function: hands the bytes to the GifSink in the user
+// data.
+struct GifSink {
+  int (*write)(void* user, const char* bytes, int n);
+  void* user;
+};
 int NydGifWriteFunc(GifFileType* gif, const GifByteType* data, int n);
 
 bool existColor(const ColorMapObject* map, int r, int g, int b);

@@ -9,8 +9,11 @@
 #include "prodbuffer.h"
 
 int NydGifWriteFunc(GifFileType* gif, const GifByteType* data, int n) {
-  return static_cast<Prodbuffer*>(gif->UserData)->addstr(reinterpret_cast<const char*>(data), n);
+  GifSink* s = static_cast<GifSink*>(gif->UserData);
+  return s->write(s->user, reinterpret_cast<const char*>(data), n);
 }
+
+static int prodwrite(void* user, const char* bytes, int n) { return static_cast<Prodbuffer*>(user)->addstr(bytes, n); }
 
 namespace {
 
@@ -33,11 +36,17 @@ bool writegif(GifFileType* gif, const unsigned char* indices, int width, int hei
 
 }  // namespace
 
-void stdmakeGif(Memory*, Prodbuffer* out, const char* pixels, int width, int height, int bits, int interlace,
+void stdmakeGif(Memory* m, Prodbuffer* out, const char* pixels, int width, int height, int bits, int interlace,
                 const unsigned char* palette) {
+  if (!out) return;
+  int start = out->getsize();
+  if (!stdwriteGif(m, prodwrite, out, pixels, width, height, bits, interlace, palette)) out->cut(start);
+}
+
+bool stdwriteGif(Memory*, IMGWRITE write, void* user, const char* pixels, int width, int height, int bits,
+                 int interlace, const unsigned char* palette) {
   // The file stores sizes in 16 bits.
-  if (!out || !pixels || bits < 1 || bits > 8 || width < 1 || height < 1 || width > 65535 || height > 65535)
-    return;
+  if (!pixels || bits < 1 || bits > 8 || width < 1 || height < 1 || width > 65535 || height > 65535) return false;
   int n = 1 << bits;
   ColorMapObject* map = GifMakeMapObject(n, nullptr);
   unsigned char* indices = new (std::nothrow) unsigned char[static_cast<size_t>(width) * height];
@@ -54,16 +63,17 @@ void stdmakeGif(Memory*, Prodbuffer* out, const char* pixels, int width, int hei
     int colors = n;
     ok = QuantizeBuffer(width, height, &colors, in, width * 4, 4, 2, 1, 0, indices, map->Colors) == 1;
   }
+  GifSink sink = {write, user};
   if (ok) {
     int error;
-    int start = out->getsize();
-    GifFileType* gif = EGifOpen(out, NydGifWriteFunc, &error);
+    GifFileType* gif = EGifOpen(&sink, NydGifWriteFunc, &error);
+    ok = gif != nullptr;
     if (gif) {
       ok = writegif(gif, indices, width, height, bits, interlace != 0, map);
       if (EGifCloseFile(gif, &error) == GIF_ERROR) ok = false;
-      if (!ok) out->cut(start);
     }
   }
   delete[] indices;
   GifFreeMapObject(map);
+  return ok;
 }

@@ -41,6 +41,21 @@ int NydJpgWriteFunc(void* user, const char* data, int length) {
   return static_cast<Prodbuffer*>(user)->addstr(data, length);
 }
 
+// The writer's bytes to a caller that may refuse them: libjpeg then fails
+// through the error exit.
+struct JpgSink {
+  IMGWRITE write;
+  void* user;
+  j_common_ptr cinfo;
+};
+
+int jpgsinkwrite(void* user, const char* data, int length) {
+  JpgSink* s = static_cast<JpgSink*>(user);
+  int n = s->write(s->user, data, length);
+  if (n != length) ERREXIT(s->cinfo, JERR_FILE_WRITE);
+  return n;
+}
+
 }  // namespace
 
 char* stdloadJpg(Memory* m, const char* data, int length, int* width, int* height) {
@@ -92,7 +107,13 @@ char* stdloadJpg(Memory* m, const char* data, int length, int* width, int* heigh
 }
 
 void stdmakeJpg(Memory* m, Prodbuffer* out, const char* pixels, int width, int height, int quality) {
+  out->reinit();
+  if (!stdwriteJpg(m, NydJpgWriteFunc, out, pixels, width, height, quality)) out->reinit();
+}
+
+bool stdwriteJpg(Memory* m, IMGWRITE write, void* user, const char* pixels, int width, int height, int quality) {
   jpeg_compress_struct cinfo;
+  JpgSink sink = {write, user, reinterpret_cast<j_common_ptr>(&cinfo)};
   NydJpgError jerr;
   jerr.m = m;
   cinfo.err = jpeg_std_error(&jerr.pub);
@@ -101,12 +122,10 @@ void stdmakeJpg(Memory* m, Prodbuffer* out, const char* pixels, int width, int h
   if (setjmp(jerr.back)) {
     jpeg_destroy_compress(&cinfo);
     free(row);
-    out->reinit();
-    return;
+    return false;
   }
-  out->reinit();
   jpeg_create_compress(&cinfo);
-  nydjpeg_callback_dest(&cinfo, NydJpgWriteFunc, out);
+  nydjpeg_callback_dest(&cinfo, jpgsinkwrite, &sink);
   cinfo.image_width = width > 0 ? static_cast<JDIMENSION>(width) : 0;
   cinfo.image_height = height > 0 ? static_cast<JDIMENSION>(height) : 0;
   cinfo.input_components = 3;
@@ -132,4 +151,5 @@ void stdmakeJpg(Memory* m, Prodbuffer* out, const char* pixels, int width, int h
   jpeg_finish_compress(&cinfo);
   free(row);
   jpeg_destroy_compress(&cinfo);
+  return true;
 }

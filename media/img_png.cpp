@@ -62,22 +62,6 @@ void mpng_writer_release(PngWriter* w) {
   w->buffer = nullptr;
 }
 
-void mpng_write_data(png_structp png, png_bytep data, png_size_t n) {
-  PngWriter* w = static_cast<PngWriter*>(png_get_io_ptr(png));
-  if (w->capacity - w->length < n) {
-    size_t grown = 2 * w->capacity;
-    if (grown < w->length + n) grown = w->length + n;
-    unsigned char* b = static_cast<unsigned char*>(malloc(grown));
-    if (!b) png_error(png, "out of memory");
-    memcpy(b, w->buffer, w->length);
-    free(w->buffer);
-    w->buffer = b;
-    w->capacity = grown;
-  }
-  memcpy(w->buffer + w->length, data, n);
-  w->length += n;
-}
-
 void mpng_flush_data(png_structp) {}
 
 char* stdloadPng(const char* data, int length, int* width, int* height) {
@@ -141,53 +125,88 @@ char* stdloadPng(const char* data, int length, int* width, int* height) {
 
 void stdloadPngRelease(char* pixels) { free(pixels); }
 
-char* stdmakePng(const char* pixels, int* length, int width, int height, int alpha) {
+// The writer's bytes go to the caller's write; a refusal fails libpng.
+struct PngSink {
+  IMGWRITE write;
+  void* user;
+};
+
+static void mpng_sink_data(png_structp png, png_bytep data, png_size_t n) {
+  PngSink* s = static_cast<PngSink*>(png_get_io_ptr(png));
+  if (n > static_cast<png_size_t>(INT32_MAX) ||
+      s->write(s->user, reinterpret_cast<const char*>(data), static_cast<int>(n)) != static_cast<int>(n))
+    png_error(png, "write refused");
+}
+
+bool stdwritePng(IMGWRITE write, void* user, const char* pixels, int width, int height, int alpha) {
   // Any bitmap is written, even one larger than the reader accepts.
-  if (!pixels || width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > INT32_MAX / 4) return nullptr;
+  if (!pixels || width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > INT32_MAX / 4) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, mpng_error, mpng_warning);
-  if (!png) return nullptr;
+  if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
-    return nullptr;
+    return false;
   }
-  PngWriter writer = {nullptr, 0, 0};
-  png_bytep* volatile rows = nullptr;
-  unsigned char* volatile image = nullptr;
+  PngSink sink = {write, user};
+  unsigned char* volatile row = nullptr;
   if (setjmp(png_jmpbuf(png))) {
-    free(rows);
-    free(image);
-    mpng_writer_release(&writer);
+    free(row);
     png_destroy_write_struct(&png, &info);
-    return nullptr;
+    return false;
   }
-  if (!mpng_writer_init(&writer)) png_longjmp(png, 1);
   png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-  png_set_write_fn(png, &writer, mpng_write_data, mpng_flush_data);
+  png_set_write_fn(png, &sink, mpng_sink_data, mpng_flush_data);
   png_set_IHDR(png, info, width, height, 8, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // As png_write_png with BGR, a row at a time: no copy of the image.
+  png_write_info(png, info);
+  png_set_bgr(png);
   size_t channels = alpha ? 4 : 3;
   size_t rowbytes = static_cast<size_t>(width) * channels;
-  image = static_cast<unsigned char*>(malloc(rowbytes * height));
-  rows = static_cast<png_bytep*>(malloc(static_cast<size_t>(height) * sizeof(png_bytep)));
-  if (!image || !rows) png_longjmp(png, 1);
+  row = static_cast<unsigned char*>(malloc(rowbytes));
+  if (!row) png_longjmp(png, 1);
   const unsigned char* in = reinterpret_cast<const unsigned char*>(pixels);
   for (int y = 0; y < height; y++) {
-    unsigned char* row = image + y * rowbytes;
-    rows[y] = row;
     if (alpha) {
       memcpy(row, in, rowbytes);
       in += rowbytes;
     } else {
-      for (int x = 0; x < width; x++, in += 4, row += 3) memcpy(row, in, 3);
+      unsigned char* r = row;
+      for (int x = 0; x < width; x++, in += 4, r += 3) memcpy(r, in, 3);
     }
+    png_write_row(png, row);
   }
-  png_set_rows(png, info, rows);
-  png_write_png(png, info, PNG_TRANSFORM_BGR, nullptr);
-  if (writer.length > INT32_MAX) png_longjmp(png, 1);
+  png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  free(rows);
-  free(image);
+  free(row);
+  return true;
+}
+
+static int pngbufferwrite(void* user, const char* bytes, int n) {
+  PngWriter* w = static_cast<PngWriter*>(user);
+  if (w->capacity - w->length < static_cast<size_t>(n)) {
+    size_t grown = 2 * w->capacity;
+    if (grown < w->length + n) grown = w->length + n;
+    unsigned char* b = static_cast<unsigned char*>(malloc(grown));
+    if (!b) return -1;
+    memcpy(b, w->buffer, w->length);
+    free(w->buffer);
+    w->buffer = b;
+    w->capacity = grown;
+  }
+  memcpy(w->buffer + w->length, bytes, static_cast<size_t>(n));
+  w->length += static_cast<size_t>(n);
+  return w->length > INT32_MAX ? -1 : n;
+}
+
+char* stdmakePng(const char* pixels, int* length, int width, int height, int alpha) {
+  PngWriter writer = {nullptr, 0, 0};
+  if (!mpng_writer_init(&writer)) return nullptr;
+  if (!stdwritePng(pngbufferwrite, &writer, pixels, width, height, alpha)) {
+    mpng_writer_release(&writer);
+    return nullptr;
+  }
   *length = static_cast<int>(writer.length);
   return reinterpret_cast<char*>(writer.buffer);
 }

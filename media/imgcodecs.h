@@ -33,6 +33,12 @@ void imgwarning(Memory* m, const char* line);
 // BMP (uncompressed 1, 8, 24 and 32 bits): a new buffer (delete[]) or null.
 char* stdloadBmp(const char* data, int length, int* width, int* height, Memory* m);
 
+// Where a writer puts its file: write (user, bytes, n) takes n bytes and
+// answers n, or -1 when it cannot take them (the writer then fails). The
+// bitmap natives write into the result string itself, so that no buffer as
+// large as the file is filled and copied at every call.
+typedef int (*IMGWRITE)(void* user, const char* bytes, int n);
+
 // PNG over libpng, in memory. stdloadPng accepts 8-bit RGB and RGBA after
 // expansion (palettes and transparency expand); RGB pixels get alpha 0.
 char* stdloadPng(const char* data, int length, int* width, int* height);
@@ -41,6 +47,9 @@ void stdloadPngRelease(char* pixels);
 // failure. Release the result with stdmakePngRelease.
 char* stdmakePng(const char* pixels, int* length, int width, int height, int alpha);
 void stdmakePngRelease(char* png);
+// The same file through write, a row of the pixels converted at a time;
+// false on failure (what was written is then no file).
+bool stdwritePng(IMGWRITE write, void* user, const char* pixels, int width, int height, int alpha);
 
 // GIF over giflib, in memory.
 // One image of an animation, with its placement and timing.
@@ -81,6 +90,10 @@ GifPict* stdloadGifAnimated(Memory* m, const char* data, int length);
 // Nothing is written on failure.
 void stdmakeGif(Memory* m, Prodbuffer* out, const char* pixels, int width, int height, int bits, int interlace,
                 const unsigned char* palette);
+// The same file through write; false on failure (what was written is then
+// no file).
+bool stdwriteGif(Memory* m, IMGWRITE write, void* user, const char* pixels, int width, int height, int bits,
+                 int interlace, const unsigned char* palette);
 
 // Colour reduction to *colors (1..256) entries: a picture with no more
 // distinct colours keeps them exactly, in increasing 0xRRGGBB order; else a
@@ -103,5 +116,8 @@ char* stdloadJpg(Memory* m, const char* data, int length, int* width, int* heigh
 // Replaces out's content with a JPEG of the pixels; out is empty on failure,
 // reported as by stdloadJpg.
 void stdmakeJpg(Memory* m, Prodbuffer* out, const char* pixels, int width, int height, int quality);
+// The same file through write; false on failure (reported as above; what
+// was written is then no file).
+bool stdwriteJpg(Memory* m, IMGWRITE write, void* user, const char* pixels, int width, int height, int quality);
 
 #endif

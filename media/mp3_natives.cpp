@@ -2,7 +2,6 @@
 #include "mp3_natives.h"
 
 #include <cstdint>
-#include <vector>
 
 #include "compiler.h"
 #include "mp3codec.h"
@@ -50,6 +49,8 @@ static int mp3eCreate(void* context) {
   return k;
 }
 
+static void mp3efeed(void* obj, const char* bytes, int n) { static_cast<Mp3encode*>(obj)->encode(bytes, n); }
+
 static int mp3eProcess(void* context) {
   Memory* m = NATMEM(context);
   Mp3encode* e = static_cast<Mp3encode*>(streamobject(m->get(3)));
@@ -59,11 +60,7 @@ static int mp3eProcess(void* context) {
   if (!e || streamslice(data, m->get(1), m->get(0), &bytes, &n)) return natresult(m, 4, NIL);
   // From the even byte at or below the start, length / 2 whole samples.
   int64_t start = bytes - STRSTART(VALTOPNT(data));
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(STRSTART(VALTOPNT(data)) + (start & ~int64_t(1)));
-  std::vector<short> samples(static_cast<size_t>(n / 2));
-  for (size_t i = 0; i < samples.size(); i++) samples[i] = static_cast<short>(p[2 * i] | (p[2 * i + 1] << 8));
-  e->encode(samples.data(), static_cast<int>(samples.size()));
-  return streamresult(m, 4, &e->out);
+  return streamrun(m, 4, e, &e->out, mp3efeed, STRSTART(VALTOPNT(data)) + (start & ~int64_t(1)), n & ~1);
 }
 
 static int mp3eDestroy(void* context) {
@@ -89,7 +86,7 @@ static int mp3Create(void* context) {
 }
 
 static void mp3feed(void* obj, const char* bytes, int n) { static_cast<Mp3decode*>(obj)->process(bytes, n); }
-static Prodbuffer* mp3out(void* obj) { return &static_cast<Mp3decode*>(obj)->out; }
+static Streamout* mp3out(void* obj) { return &static_cast<Mp3decode*>(obj)->out; }
 
 static int mp3Process(void* context) { return streamprocess(NATMEM(context), mp3feed, mp3out); }
 

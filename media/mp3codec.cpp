@@ -191,19 +191,36 @@ void Mp3decode::decode(unsigned char* bytes, size_t n) {
     }
     channels = info.stereo == 2 ? 2 : 1;
     frequency = mp3freqindex(info.samplerate);
-    for (int i = 0; i < r; i++) {
-      out.addchar(static_cast<char>(left[i] & 255));
-      out.addchar(static_cast<char>((left[i] >> 8) & 255));
+    static char pcm[4 * 4608];
+    int k = 0;
+    for (int i = 0; i < r && i < 4608; i++) {
+      pcm[k++] = static_cast<char>(left[i] & 255);
+      pcm[k++] = static_cast<char>((left[i] >> 8) & 255);
       if (channels == 2) {
-        out.addchar(static_cast<char>(right[i] & 255));
-        out.addchar(static_cast<char>((right[i] >> 8) & 255));
+        pcm[k++] = static_cast<char>(right[i] & 255);
+        pcm[k++] = static_cast<char>((right[i] >> 8) & 255);
       }
     }
+    out.addstr(pcm, k);
   }
 }
 
+// A slice is taken in pieces of this size: the input held here and the
+// frames cut from it stay small, whatever the slice, so that they take no
+// memory of the slice's size from the system at every call. The frames are
+// those of the whole slice, cut and decoded in the same order.
+constexpr int MP3PIECE = 1 << 16;
+
 void Mp3decode::process(const char* bytes, int n) {
-  out.reinit();
+  do {
+    int k = n < MP3PIECE ? n : MP3PIECE;
+    piece(bytes, k);
+    bytes += k;
+    n -= k;
+  } while (n > 0 && hip);
+}
+
+void Mp3decode::piece(const char* bytes, int n) {
   if (n > 0) pend.append(bytes, static_cast<size_t>(n));
   std::string feed;
   std::vector<size_t> ends;
@@ -238,7 +255,7 @@ int Mp3encode::begin(Memory* m, int bitrate, int channels, int inrate, int outra
     return -1;
   }
   framesamples = lame_get_num_channels(lame) * 1152;
-  grow(1152 * 5 / 4 + 7200);
+  grow(static_cast<int>(MP3EPIECE * 1.35 + 7200));
   return 0;
 }
 
@@ -254,14 +271,24 @@ void Mp3encode::grow(int size) {
   bufsize = buffer ? size : 0;
 }
 
-void Mp3encode::encode(const short* samples, int n) {
-  if (stereo) n /= 2;
-  grow(static_cast<int>(n * 1.35 + 7200));
+// The slice goes to LAME in pieces of MP3EPIECE frames, each converted in
+// a buffer of that size: LAME keeps what does not fill a frame for the next
+// piece, so the frames are those of the slice given at once, and neither
+// the samples nor LAME's output take memory of the slice's size.
+void Mp3encode::encode(const char* bytes, int n) {
   if (!buffer) return;
-  int k = stereo ? lame_encode_buffer_interleaved(lame, const_cast<short*>(samples), n, buffer, bufsize)
-                 : lame_encode_buffer(lame, samples, samples, n, buffer, bufsize);
-  if (k > 0) out.addstr(reinterpret_cast<char*>(buffer), k);
-  k = lame_encode_flush_nogap(lame, buffer, bufsize);
+  int channels = stereo ? 2 : 1;
+  int frames = n / 2 / channels;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes);
+  for (int done = 0; done < frames;) {
+    int f = frames - done < MP3EPIECE ? frames - done : MP3EPIECE;
+    for (int i = 0; i < f * channels; i++, p += 2) samples[i] = static_cast<short>(p[0] | (p[1] << 8));
+    int k = stereo ? lame_encode_buffer_interleaved(lame, samples, f, buffer, bufsize)
+                   : lame_encode_buffer(lame, samples, samples, f, buffer, bufsize);
+    if (k > 0) out.addstr(reinterpret_cast<char*>(buffer), k);
+    done += f;
+  }
+  int k = lame_encode_flush_nogap(lame, buffer, bufsize);
   if (k > 0) out.addstr(reinterpret_cast<char*>(buffer), k);
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "prodbuffer.h"
+#include "streamout.h"
 
 class Memory;
 
@@ -24,10 +24,9 @@ class Mp3decode {
   Mp3decode(const Mp3decode&) = delete;
   Mp3decode& operator=(const Mp3decode&) = delete;
   // Adds n stream bytes and appends to out the PCM of every frame that is
-  // complete now (16-bit little-endian, interleaved when stereo); out is
-  // emptied first.
+  // complete now (16-bit little-endian, interleaved when stereo).
   void process(const char* bytes, int n);
-  Prodbuffer out;
+  Streamout out;
   int channels = 0;   // of the last decoded frame
   int frequency = 0;  // sampling-frequency index of the last decoded frame
 
@@ -48,6 +47,7 @@ class Mp3decode {
   int64_t ncalls = 0;
   void frames(std::string* feed, std::vector<size_t>* ends);
   void decode(unsigned char* bytes, size_t n);
+  void piece(const char* bytes, int n);
 };
 
 class Mp3encode {
@@ -58,12 +58,12 @@ class Mp3encode {
   Mp3encode& operator=(const Mp3encode&) = delete;
   // 0, or LAME refuses the parameters (-1, the message printed).
   int begin(Memory* m, int bitrate, int channels, int inrate, int outrate, int quality, int preset, int optimisation);
-  // Encodes n 16-bit samples (interleaved when stereo) and ends the call on
-  // a frame boundary.
-  void encode(const short* samples, int n);
+  // Encodes the n / 2 16-bit little-endian samples at bytes (interleaved
+  // when stereo) and ends the call on a frame boundary.
+  void encode(const char* bytes, int n);
   // The last frames; -1 when LAME's buffer was too small.
   int flush();
-  Prodbuffer out;
+  Streamout out;
 
  private:
   int framesamples = 0;
@@ -71,6 +71,8 @@ class Mp3encode {
   unsigned char* buffer = nullptr;
   lame_t lame = nullptr;
   int stereo = 1;
+  static constexpr int MP3EPIECE = 1152 * 4;  // frames given to LAME at a time
+  short samples[2 * MP3EPIECE];
   void grow(int size);
 };
 

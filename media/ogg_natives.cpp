@@ -62,20 +62,23 @@ static int oggCreate(void* context) {
   return natresult(m, 2, m->get(0));
 }
 
+// The PCM is decoded into the result itself, made as long as the read may
+// give (the frames counted bound it) and cut in place to what came (fewer
+// at a hole). The end of the stream gives "", not nil.
 static int oggRead(void* context) {
   Memory* m = NATMEM(context);
   Oggsrc* s = static_cast<Oggsrc*>(streamobject(m->get(1)));
   if (!s || !s->opened()) return natresult(m, 2, NIL);
   uint32_t count = m->get(0);
-  Prodbuffer out;
-  if (count != NIL && VALTOINT(count) >= 1) s->read(VALTOINT(count), &out);
-  if (out.failed()) {
+  int64_t frames = count == NIL ? 0 : VALTOINT(count);
+  int64_t room = s->readable(frames);
+  int k = room > MAX_LENGTH ? MTLERR_LENGTH : m->pushnosrc(static_cast<int>(room));
+  if (k) {
     natresult(m, 2, NIL);
-    return out.pastlimit() ? MTLERR_LENGTH : MTLERR_OM;
+    return k;
   }
-  // The end of the stream gives "", not nil.
-  int k = m->pushbinary(out.getstart(), out.getsize());
-  if (k) return k;
+  int64_t got = room ? s->read(frames, STRSTART(VALTOPNT(m->get(0)))) : 0;
+  if (got < room) m->cutstring(VALTOPNT(m->get(0)), static_cast<int>(got));
   return natresult(m, 3, m->get(0));
 }
 
@@ -107,7 +110,7 @@ static int oggeCreate(void* context) {
 }
 
 static void oggefeed(void* obj, const char* bytes, int n) { static_cast<Oggencode*>(obj)->encode(bytes, n); }
-static Prodbuffer* oggeout(void* obj) { return &static_cast<Oggencode*>(obj)->out; }
+static Streamout* oggeout(void* obj) { return &static_cast<Oggencode*>(obj)->out; }
 
 static int oggeProcess(void* context) { return streamprocess(NATMEM(context), oggefeed, oggeout); }
 

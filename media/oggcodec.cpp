@@ -151,20 +151,26 @@ void Oggsrc::nextlink() {
   link++;
 }
 
-void Oggsrc::read(int64_t frames, Prodbuffer* out) {
+int64_t Oggsrc::readable(int64_t frames) const {
   int framebytes = channels * 2;
-  if (framebytes <= 0) return;
-  // A result is one string: its length stays an int.
+  if (framebytes <= 0 || frames < 1) return 0;
+  // A result is one string: its length stays an int (a longer one is
+  // refused by whoever makes the string).
   if (frames > (INT32_MAX - 64) / framebytes) frames = (INT32_MAX - 64) / framebytes;
   if (frames > left) frames = left;
-  // The buffer grows with what is decoded, not with what is asked for.
-  char piece[8192];
+  return frames * framebytes;
+}
+
+int64_t Oggsrc::read(int64_t frames, char* dst) {
+  int framebytes = channels * 2;
+  frames = readable(frames) / (framebytes > 0 ? framebytes : 1);
+  if (frames <= 0) return 0;
   int64_t got = 0;
   int bitstream = 0;
   if (pcmread < pcm.getsize()) {
     int64_t n = (pcm.getsize() - pcmread) / framebytes;
     if (n > frames) n = frames;
-    if (out->addstr(pcm.getstart() + pcmread, static_cast<int>(n * framebytes)) < 0) return;
+    memcpy(dst, pcm.getstart() + pcmread, static_cast<size_t>(n * framebytes));
     pcmread += static_cast<int>(n * framebytes);
     got = n;
   }
@@ -176,9 +182,9 @@ void Oggsrc::read(int64_t frames, Prodbuffer* out) {
       state = open(data, links[link]) ? OPEN : SILENT;
     }
     int64_t n = frames - got < linkleft ? frames - got : linkleft;
-    if (n > static_cast<int64_t>(sizeof piece) / framebytes) n = sizeof piece / framebytes;
+    char* at = dst + got * framebytes;
     if (state == OPEN) {
-      long r = ov_read(vf, piece, static_cast<int>(n * framebytes), 0, 2, 1, &bitstream);
+      long r = ov_read(vf, at, static_cast<int>(n * framebytes), 0, 2, 1, &bitstream);
       // A hole ends a read that has frames; it is passed over otherwise.
       if (r == OV_HOLE) {
         if (got > 0) break;
@@ -191,15 +197,15 @@ void Oggsrc::read(int64_t frames, Prodbuffer* out) {
       }
       if (r / framebytes < n) n = r / framebytes;
     } else {
-      memset(piece, 0, static_cast<size_t>(n * framebytes));
+      memset(at, 0, static_cast<size_t>(n * framebytes));
       silent += n;
     }
-    if (out->addstr(piece, static_cast<int>(n * framebytes)) < 0) break;
     got += n;
     // The link's count reached, the decoder is left whatever it holds.
     if ((linkleft -= n) == 0) nextlink();
   }
   left -= got;
+  return got * framebytes;
 }
 
 // ---- encoder ----

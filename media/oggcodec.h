@@ -10,6 +10,7 @@
 
 #include "oggscan.h"
 #include "prodbuffer.h"
+#include "streamout.h"
 
 // A stream is decoded link by link (oggscan.h): vorbisfile is given one
 // link's bytes at a time, as a stream that cannot seek, so that it holds
@@ -34,10 +35,16 @@ class Oggsrc {
   // The copy or the decoder state could not be allocated (never opened;
   // length is then 0).
   bool failed() const { return !data || !vf; }
-  // Decodes up to frames whole frames of 16-bit little-endian PCM into out,
-  // never past the frames counted; stops early at the end of the stream or
-  // at a hole after some frames.
-  void read(int64_t frames, Prodbuffer* out);
+  // The most bytes that a read of frames whole frames may give: what is
+  // left of the frames counted, no more than a string holds (0 for a count
+  // below 1, or at the end).
+  int64_t readable(int64_t frames) const;
+  // Decodes up to frames whole frames of 16-bit little-endian PCM into dst,
+  // which has room for readable (frames) bytes: the caller's result itself,
+  // so that no buffer as large is filled and copied at every call. Never
+  // past the frames counted; stops early at the end of the stream or at a
+  // hole after some frames. Answers the bytes written.
+  int64_t read(int64_t frames, char* dst);
 
   char* data;
   int64_t length;  // the bytes of the links
@@ -86,7 +93,7 @@ class Oggencode {
   int begin(int stereo, int rate, int quality);
   // Encodes n bytes of 16-bit little-endian PCM; null data ends the stream.
   void encode(const char* bytes, int n);
-  Prodbuffer out;
+  Streamout out;
 
  private:
   ogg_stream_state os{};

@@ -41,7 +41,7 @@ static int sndtCreate(void* context) {
 static int zupraCreate(void* context) { return natresult(NATMEM(context), 12, NIL); }
 
 static void sndtfeed(void* obj, const char* bytes, int n) { static_cast<SNDtouch*>(obj)->process(bytes, n); }
-static Prodbuffer* sndtout(void* obj) { return &static_cast<SNDtouch*>(obj)->out; }
+static Streamout* sndtout(void* obj) { return &static_cast<SNDtouch*>(obj)->out; }
 
 static int sndtProcess(void* context) { return streamprocess(NATMEM(context), sndtfeed, sndtout); }
 

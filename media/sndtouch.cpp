@@ -59,11 +59,13 @@ void SNDtouch::drain() {
   unsigned k;
   while ((k = st->receiveSamples(fbuf, 1024)) > 0) {
     int count = static_cast<int>(stereo ? 2 * k : k);
-    for (int i = 0; i < count; i++) sbuf[i] = sndtsample(fbuf[i]);
+    char bytes[2 * 2048];
     for (int i = 0; i < count; i++) {
-      out.addchar(static_cast<char>(sbuf[i] & 255));
-      out.addchar(static_cast<char>((sbuf[i] >> 8) & 255));
+      sbuf[i] = sndtsample(fbuf[i]);
+      bytes[2 * i] = static_cast<char>(sbuf[i] & 255);
+      bytes[2 * i + 1] = static_cast<char>((sbuf[i] >> 8) & 255);
     }
+    out.addstr(bytes, 2 * count);
   }
 }
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "prodbuffer.h"
+#include "streamout.h"
 
 namespace soundtouch {
 class SoundTouch;
@@ -26,7 +26,7 @@ class SNDtouch {
   void flush();
   void setpitch(float semitones);
   void settempo(float change);
-  Prodbuffer out;
+  Streamout out;
 
  private:
   int stereo;

@@ -1,7 +1,9 @@
 // The slice rules and results of the stream-codec natives.
 #include "stream_slice.h"
 
+#include "heapout.h"
 #include "prodbuffer.h"
+#include "streamout.h"
 #include "stdlib_native.h"
 
 void* streamobject(uint32_t w) {
@@ -44,25 +46,50 @@ int streamslice(uint32_t data, uint32_t start, uint32_t length, const char** byt
   return 0;
 }
 
-int streamresult(Memory* m, int nargs, Prodbuffer* out) {
+int streamresult(Memory* m, int nargs, Streamout* out) {
+  Prodbuffer* p = &out->pending;
   // Output that could not be kept whole cannot become a string either: past
   // the longest string the native fails as too long (nil and a warning),
   // else the run stops out of memory (with the stack at its height, so that
   // the error is the one reported).
-  if (out->failed()) {
-    int k = out->pastlimit() ? MTLERR_LENGTH : MTLERR_OM;
-    out->reinit();
-    out->trim(PRODBUFFER_KEEP);
+  if (p->failed()) {
+    int k = p->pastlimit() ? MTLERR_LENGTH : MTLERR_OM;
+    p->reinit();
+    p->trim(PRODBUFFER_KEEP);
     natresult(m, nargs, NIL);
     return k;
   }
-  if (out->getsize() <= 0) return natresult(m, nargs, NIL);
-  int k = m->pushbinary(out->getstart(), out->getsize());
+  if (p->getsize() <= 0) return natresult(m, nargs, NIL);
+  int k = m->pushbinary(p->getstart(), p->getsize());
   if (k) return k;
-  // The object keeps its buffer from call to call, but not one that grew
-  // large for one slice.
-  out->reinit();
-  out->trim(PRODBUFFER_KEEP);
+  p->reinit();
+  p->trim(PRODBUFFER_KEEP);
+  return natresult(m, nargs + 1, m->get(0));
+}
+
+int streamrun(Memory* m, int nargs, void* obj, Streamout* out, STREAMFEED feed, const char* bytes, int n) {
+  Prodbuffer* p = &out->pending;
+  if (p->failed()) return streamresult(m, nargs, out);
+  Heapout h(m, out->getlimit());
+  int k = h.begin(out->room(n));
+  if (k) {
+    natresult(m, nargs, NIL);
+    return k;
+  }
+  int waiting = p->getsize();
+  h.add(p->getstart(), waiting);
+  p->reinit();
+  p->trim(PRODBUFFER_KEEP);
+  out->attach(&h);
+  feed(obj, bytes, n);
+  out->attach(nullptr);
+  out->learn(n, h.size() - waiting);
+  k = h.finish();
+  if (k || h.size() == 0) {
+    m->drop(1);
+    natresult(m, nargs, NIL);
+    return k;
+  }
   return natresult(m, nargs + 1, m->get(0));
 }
 
@@ -71,6 +98,5 @@ int streamprocess(Memory* m, STREAMFEED feed, STREAMOUT out) {
   const char* bytes;
   int n;
   if (!obj || streamslice(m->get(2), m->get(1), m->get(0), &bytes, &n)) return natresult(m, 4, NIL);
-  feed(obj, bytes, n);
-  return streamresult(m, 4, out(obj));
+  return streamrun(m, 4, obj, out(obj), feed, bytes, n);
 }

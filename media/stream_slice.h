@@ -8,7 +8,7 @@
 
 #include "memory.h"
 
-class Prodbuffer;
+class Streamout;
 
 // The native object of an external block value; null for nil or a cleared
 // block.
@@ -30,17 +30,23 @@ int streampushobject(Memory* m, void* obj, FORGET forget, int64_t held);
 // cut to it. Otherwise 0 with the slice's first byte and its length.
 int streamslice(uint32_t data, uint32_t start, uint32_t length, const char** bytes, int* n);
 
-// Replaces the nargs arguments by a string of the buffer's bytes, then
-// empties the buffer; by nil when the buffer is empty. A failed buffer (it
-// could not hold the whole output) is emptied and gives the out-of-memory
-// code.
-int streamresult(Memory* m, int nargs, Prodbuffer* out);
+// Replaces the nargs arguments by a string of the bytes waiting in out,
+// then empties it; by nil when none wait. A failed buffer (it could not
+// hold the whole output) is emptied and gives its error code (nil and a
+// warning past the longest string, else out of memory).
+int streamresult(Memory* m, int nargs, Streamout* out);
+
+// Feeds the n bytes at bytes (inside a value that stays on the stack) to
+// obj and replaces the nargs arguments by the output, the bytes waiting in
+// out and those the feed gave, made straight into the result string (nil
+// when there are none).
+typedef void (*STREAMFEED)(void* obj, const char* bytes, int n);
+int streamrun(Memory* m, int nargs, void* obj, Streamout* out, STREAMFEED feed, const char* bytes, int n);
 
 // The process natives' common shape: (object, data, start, length) on the
 // stack; feed is called with the object and the slice, and the object's
 // output becomes the result.
-typedef void (*STREAMFEED)(void* obj, const char* bytes, int n);
-typedef Prodbuffer* (*STREAMOUT)(void* obj);
+typedef Streamout* (*STREAMOUT)(void* obj);
 int streamprocess(Memory* m, STREAMFEED feed, STREAMOUT out);
 
 #endif

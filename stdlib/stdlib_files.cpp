@@ -88,12 +88,8 @@ int pushread(Memory* m, File* f, int want, int* got) {
     if (r > 0) have += r;
   }
   *got = have;
-  if (have == cap) return 0;
-  // Fewer came: a string of just those bytes takes its place.
-  if ((k = m->pushnosrc(have))) return k;
-  memcpy(STRSTART(VALTOPNT(m->get(0))), STRSTART(VALTOPNT(m->get(1))), static_cast<size_t>(have));
-  m->stackset(m->getslot(1), m->get(0));
-  m->drop(1);
+  // Fewer came: the string is cut in place to them.
+  if (have < cap) m->cutstring(VALTOPNT(m->get(0)), have);
   return 0;
 }
 

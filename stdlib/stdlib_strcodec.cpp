@@ -2,13 +2,9 @@
 // cipher, the checksum and the XML reader over a string.
 #include <cstring>
 
-#include "compiler.h"
-#include "interpreter.h"
 #include "parser.h"
-#include "prodbuffer.h"
 #include "sign.h"
 #include "stdlib_str.h"
-#include "util.h"
 
 static const char HEXDIGITS[] = "0123456789abcdef";
 
@@ -147,9 +143,52 @@ static int stacklist(Memory* m, int n) {
   return k;
 }
 
+// Decodes the word that starts at s[*i] (not a blank) into d, or only
+// counts its bytes when d is null; answers their count and leaves *i past
+// the word.
+static int64_t wordpiece(const uint8_t* s, int64_t len, int64_t* i, uint8_t* d) {
+  int64_t n = 0;
+  while (*i < len && !wordwhite(s[*i])) {
+    uint8_t c = s[(*i)++];
+    if (c == '\\' && *i < len && s[*i] >= 32) {
+      uint8_t e = s[(*i)++];
+      if (e >= '0' && e <= '9') {
+        int v = e - '0';
+        for (int j = 0; j < 2 && *i < len && s[*i] >= '0' && s[*i] <= '9'; j++) v = v * 10 + (s[(*i)++] - '0');
+        c = static_cast<uint8_t>(v & 255);
+      } else if (e == '$') {
+        int v = 0;
+        if (*i < len) {
+          int h = strhexval(s[(*i)++]);
+          if (h >= 0) {
+            v = h;
+            int h2 = *i < len ? strhexval(s[*i]) : -1;
+            if (h2 >= 0) {
+              v = v * 16 + h2;
+              (*i)++;
+            }
+          }
+        }
+        c = static_cast<uint8_t>(v);
+      } else if (e == 'n') {
+        c = '\n';
+      } else if (e == 'z') {
+        c = 0;
+      } else {
+        c = e;
+      }
+    }
+    if (d) d[n] = c;
+    n++;
+  }
+  return n;
+}
+
 // The decoder proper; the caller restores the stack when it fails. The
-// text's block stays on the stack below everything pushed here.
-static int worddecode(Memory* m, uint32_t text, Prodbuffer* out, int* nlines) {
+// text's block stays on the stack below everything pushed here. Each word
+// is counted, then decoded straight into its string: a long word takes no
+// buffer of its size outside the heap.
+static int worddecode(Memory* m, uint32_t text, int* nlines) {
   int64_t len = STRLEN(VALTOPNT(text)), i = 0;
   int words = 0, k;
   while (i < len) {
@@ -171,41 +210,10 @@ static int worddecode(Memory* m, uint32_t text, Prodbuffer* out, int* nlines) {
       i += 2;
       continue;
     }
-    out->reinit();
-    while (i < len && !wordwhite(s[i])) {
-      c = s[i++];
-      if (c == '\\' && i < len && s[i] >= 32) {
-        uint8_t e = s[i++];
-        if (e >= '0' && e <= '9') {
-          int v = e - '0';
-          for (int j = 0; j < 2 && i < len && s[i] >= '0' && s[i] <= '9'; j++) v = v * 10 + (s[i++] - '0');
-          c = static_cast<uint8_t>(v & 255);
-        } else if (e == '$') {
-          int v = 0;
-          if (i < len) {
-            int h = strhexval(s[i++]);
-            if (h >= 0) {
-              v = h;
-              int h2 = i < len ? strhexval(s[i]) : -1;
-              if (h2 >= 0) {
-                v = v * 16 + h2;
-                i++;
-              }
-            }
-          }
-          c = static_cast<uint8_t>(v);
-        } else if (e == 'n') {
-          c = '\n';
-        } else if (e == 'z') {
-          c = 0;
-        } else {
-          c = e;
-        }
-      }
-      if (out->ensure(1)) return MTLERR_OM;
-      out->addchar(static_cast<char>(c));
-    }
-    if ((k = m->pushbinary(out->getstart(), out->getsize()))) return k;
+    int64_t from = i;
+    int64_t n = wordpiece(s, len, &i, nullptr);
+    if ((k = m->pushnosrc(static_cast<int>(n)))) return k;
+    wordpiece(STRBYTES(VALTOPNT(text)), len, &from, STRBYTES(VALTOPNT(m->get(0))));
     words++;
   }
   if (words) {
@@ -218,9 +226,7 @@ static int worddecode(Memory* m, uint32_t text, Prodbuffer* out, int* nlines) {
 int wordextr(Memory* m) {
   int base = m->getstackused();
   int nlines = 0;
-  Prodbuffer* scratch = m->util->interpreter->output;
-  int k = worddecode(m, m->get(0), scratch, &nlines);
-  scratch->trim(PRODBUFFER_KEEP);  // what a long text made it grow
+  int k = worddecode(m, m->get(0), &nlines);
   if (!k) k = stacklist(m, nlines);
   if (k) {
     m->drop(m->getstackused() - base);

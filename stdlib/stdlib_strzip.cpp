@@ -234,8 +234,8 @@ int outofmemory(Memory* m) {
 }  // namespace
 
 // The coded form is made in a new string as long as the stored form ('z'
-// and the bytes), which is the result when the coded form is longer; else a
-// string of the coded bytes replaces it. No buffer outside the heap is
+// and the bytes), which is the result when the coded form is longer; else it
+// is cut in place to the coded bytes. No buffer outside the heap is
 // filled and copied: a large string costs per byte what a small one does.
 static int zip(Memory* m) {
   uint32_t s = m->get(0);
@@ -268,9 +268,8 @@ static int zip(Memory* m) {
     memcpy(r + 1, STRSTART(VALTOPNT(m->get(1))), static_cast<size_t>(len));
     return strreturn(m, 1);
   }
-  if ((k = strpushnew(m, coded))) return k;
-  memcpy(STRSTART(VALTOPNT(m->get(0))), STRSTART(VALTOPNT(m->get(1))), static_cast<size_t>(coded));
-  return natresult(m, 3, m->get(0));
+  m->cutstring(VALTOPNT(m->get(0)), static_cast<int>(coded));
+  return strreturn(m, 1);
 }
 
 int stdlib_zip(void* context) { return zip(NATMEM(context)); }

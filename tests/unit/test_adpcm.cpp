@@ -177,8 +177,8 @@ TEST_F(AdpcmTest, OutputPastTheBufferIsTooLong) {
   };
   for (auto& c : cases) {
     uint32_t obj = call(c.create, {I(1)});
-    Prodbuffer& out = *(c.create[3] == 'e' ? &static_cast<ADPencode*>(EXTOBJ(VALTOPNT(obj)))->out
-                                           : &static_cast<ADPdecode*>(EXTOBJ(VALTOPNT(obj)))->out);
+    Streamout& out = *(c.create[3] == 'e' ? &static_cast<ADPencode*>(EXTOBJ(VALTOPNT(obj)))->out
+                                          : &static_cast<ADPdecode*>(EXTOBJ(VALTOPNT(obj)))->out);
     out.setlimit(4096);
     EXPECT_EQ(0, m->push(obj));
     EXPECT_EQ(0, m->pushbinary(c.data.data(), static_cast<int>(c.data.size())));
@@ -187,8 +187,8 @@ TEST_F(AdpcmTest, OutputPastTheBufferIsTooLong) {
     EXPECT_EQ(MTLERR_LENGTH, nativecode(c.process)) << c.process;
     EXPECT_EQ(NIL, m->get(0));  // in place of the arguments
     m->drop(1);
-    EXPECT_FALSE(out.failed());
-    EXPECT_EQ(0, out.getsize());
+    EXPECT_FALSE(out.pending.failed());
+    EXPECT_EQ(0, out.pending.getsize());
     EXPECT_TRUE(process(c.process, obj, std::string(4, '\x11'))) << c.process;
     m->drop(1);
   }

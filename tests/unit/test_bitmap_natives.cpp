@@ -3,10 +3,12 @@
 // and the display natives of the console build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <utility>
 
+#include "alloc_probe.h"
 #include "files_tempdir.h"
 #include "filesystem.h"
 #include "image_fixture.h"
@@ -234,3 +236,61 @@ TEST_F(BitmapNatives, TheConsoleHasNoDisplayNorClipboard) {
 }
 
 }  // namespace
+
+// A bitmap's image file is written straight into the result string: no
+// buffer as large as the file, nor a copy of the pixels, is made at every
+// call (the C library gives such blocks back to the system when freed, and
+// each call would fault their pages in again). The file read back gives the
+// pixels (PNG, and GIF of few colours) or an image of their size (JPEG).
+// The GIF writer's colour reduction alone takes a byte per pixel, its
+// median cut working on the whole picture.
+TEST_F(BitmapNatives, ImageFilesTakeNoBufferOfTheirSize) {
+  const int w = 1024, h = 1024;  // 4 MiB of pixels
+  uint32_t b = call("bitmapCreate", {I(w), I(h)});
+  ASSERT_NE(NIL, b);
+  Nydbitmap* p = bmp(b);
+  for (int y = 0; y < h; y++) {
+    unsigned char* r = p->row(y);
+    for (int x = 0; x < w; x++) {
+      uint32_t v = static_cast<uint32_t>(x) * 2654435761u ^ static_cast<uint32_t>(y) * 40503u;
+      v = (v ^ (v >> 13)) * 0x5bd1e995u;
+      v ^= v >> 15;
+      r[4 * x] = (v & 1) ? 255 : 0;
+      r[4 * x + 1] = (v & 2) ? 255 : 0;
+      r[4 * x + 2] = (v & 4) ? 255 : 0;
+    }
+  }
+  struct Case {
+    const char* native;
+    uint32_t a, b, c;  // the arguments after the bitmap
+    int nargs;
+    const char* file;
+    bool exact;
+    size_t whole;  // bytes the writer needs at once
+  } cases[] = {
+      {"bitmapToPng", I(0), NIL, NIL, 2, "f.png", true, 0},
+      {"bitmapToJpg", I(90), NIL, NIL, 2, "f.jpg", false, 0},
+      {"bitmapToGif", NIL, I(8), I(0), 4, "f.gif", true, size_t(w) * h},
+  };
+  for (const Case& k : cases) {
+    allocprobe::reset();
+    uint32_t made = k.nargs == 2 ? call(k.native, {b, k.a}) : call(k.native, {b, k.a, k.b, k.c});
+    size_t largest = allocprobe::largest();
+    ASSERT_NE(NIL, made) << k.native;
+    size_t size = STRLEN(VALTOPNT(made));
+    EXPECT_GT(size, size_t(64) << 10) << k.native;
+    if (allocprobe::available()) {
+      EXPECT_LE(largest, std::max(size / 4, k.whole)) << k.native;
+    }
+    put(k.file, std::string(STRSTART(VALTOPNT(made)), size));
+    m->drop(1);
+    uint32_t back = call("bitmapFromFile", {string(dir.path + k.file)});
+    ASSERT_NE(NIL, back) << k.native;
+    EXPECT_EQ(w, bmp(back)->width);
+    EXPECT_EQ(h, bmp(back)->height);
+    for (int i = 0; k.exact && i < w * h; i += 4099)
+      EXPECT_EQ(pixel(p, i % w, i / w), pixel(bmp(back), i % w, i / w)) << k.native << " " << i;
+    m->drop(1);
+  }
+  m->drop(1);
+}

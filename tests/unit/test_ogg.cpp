@@ -99,7 +99,12 @@ std::optional<std::string> countedisdecoded(const std::string& s, int piece, int
     want += pcm;
   }
   std::string got;
-  for (Prodbuffer out; src.read(piece, &out), out.getsize() > 0; out.reinit()) got.append(out.getstart(), static_cast<size_t>(out.getsize()));
+  for (;;) {
+    std::string out(static_cast<size_t>(src.readable(piece)), '\0');
+    int64_t n = out.empty() ? 0 : src.read(piece, &out[0]);
+    if (n == 0) break;
+    got.append(out, 0, static_cast<size_t>(n));
+  }
   EXPECT_EQ(static_cast<size_t>(src.total) * 2 * static_cast<size_t>(src.channels), got.size());
   EXPECT_TRUE(got == want);
   EXPECT_EQ(0, src.silent);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "alloc_probe.h"
 #include "native_fixture.h"
 
 namespace {
@@ -135,3 +136,37 @@ TEST_F(StdlibStrCodecTest, XmlText) {
 }
 
 }  // namespace
+
+// A long word is decoded straight into its string: no buffer of its size
+// is grown and copied (the C library gives such blocks back to the system
+// when freed, and each call would fault their pages in again).
+TEST_F(StdlibStrCodecTest, LongWordTakesNoBufferOfItsSize) {
+  // Printable bytes, with escapes of a blank, a backslash, a newline and a
+  // zero byte among them.
+  std::string word, text;
+  for (int i = 0; text.size() < size_t(4) << 20; i++) {
+    static const char* const escaped[4][2] = {{" ", "\\ "}, {"\\", "\\\\"}, {"\n", "\\n"}, {"", "\\z"}};
+    if (i % 1000 == 999) {
+      int e = (i / 1000) % 4;
+      word += e == 3 ? std::string(1, '\0') : escaped[e][0];
+      text += escaped[e][1];
+      continue;
+    }
+    char c = static_cast<char>(33 + (i * 7 + i / 13) % 94);
+    if (c == '\\') c = '/';
+    word += c;
+    text += c;
+  }
+  uint32_t arg = string("a " + text + "\n");
+  allocprobe::reset();
+  uint32_t lines = callnative("wordextr", {arg});
+  size_t largest = allocprobe::largest();
+  ASSERT_NE(NIL, lines);
+  uint32_t words = TABGET(VALTOPNT(lines), 0);
+  EXPECT_EQ("a", str(TABGET(VALTOPNT(words), 0)));
+  EXPECT_TRUE(word == str(TABGET(VALTOPNT(TABGET(VALTOPNT(words), 1)), 0)));
+  if (allocprobe::available()) {
+    EXPECT_LT(largest, size_t(1) << 20);
+  }
+  m->drop(1);
+}

@@ -4,6 +4,7 @@
 #include "native_fixture.h"
 #include "prodbuffer.h"
 #include "stream_slice.h"
+#include "streamout.h"
 
 using StreamSliceTest = NativeTest;
 
@@ -36,7 +37,7 @@ TEST_F(StreamSliceTest, SliceRules) {
 }
 
 TEST_F(StreamSliceTest, ResultEmptiesTheBuffer) {
-  Prodbuffer out;
+  Streamout out;
   ASSERT_EQ(0, m->push(I(1)));
   ASSERT_EQ(0, m->push(I(2)));
   int depth = m->getstackused();
@@ -47,6 +48,6 @@ TEST_F(StreamSliceTest, ResultEmptiesTheBuffer) {
   ASSERT_EQ(0, m->push(I(3)));
   EXPECT_EQ(0, streamresult(m, 1, &out));
   EXPECT_EQ("abc", str(m->get(0)));
-  EXPECT_EQ(0, out.getsize());
+  EXPECT_EQ(0, out.pending.getsize());
   EXPECT_EQ(depth, m->getstackused());
 }
