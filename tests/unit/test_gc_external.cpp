@@ -103,9 +103,12 @@ class NativeExternal : public NativeTest {
 
 TEST_F(NativeExternal, ObjectsDeclareTheirBytesAndGiveThemBack) {
   std::string megabyte(MIB, '\x5a');
-  // The decoder keeps the bytes of the stream's links alone: a stream whose
-  // comment header holds a megabyte.
-  std::string ogg = vorbisstream(1, 8000, 100, 0.0f, 3, false, 0, MIB);
+  // The decoder keeps the bytes of the stream's links alone: a chain whose
+  // comment headers hold a megabyte, 32 KiB each (libvorbis writes a comment
+  // in steps of 256 bytes, so that one of a megabyte takes seconds to make,
+  // under the sanitizers tens).
+  std::string ogg;
+  for (int i = 0; i < 33; i++) ogg += vorbisstream(1, 8000, 100, 0.0f, 3 + i, false, 0, MIB / 32);
   struct Case {
     const char* what;
     const char* create;
