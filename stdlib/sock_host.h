@@ -53,7 +53,8 @@ int sockhost_sndbuf(int fd, int* size);
 // The socket's pending error (0 when none), which reading clears.
 int sockhost_error(int fd);
 // Whether a connection can no longer send (reset, refused or broken) even
-// with no error pending: a send of no bytes fails. Sends nothing.
+// with no error pending: a send of no bytes fails. Sends nothing. Windows
+// only, whose close notice may tell a reset as a plain close.
 bool sockhost_broken(int fd);
 
 // Bytes received (0 at the end of the stream), SOCKHOST_WOULDBLOCK where

@@ -97,12 +97,6 @@ int sockhost_error(int fd) {
   return err;
 }
 
-bool sockhost_broken(int fd) {
-  char none = 0;
-  if (send(fd, &none, 0, MSG_NOSIGNAL) >= 0) return false;
-  return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINPROGRESS;
-}
-
 int sockhost_recv(int fd, char* buf, int n) {
   ssize_t k = recv(fd, buf, static_cast<size_t>(n), 0);
   return k < 0 ? -1 : static_cast<int>(k);

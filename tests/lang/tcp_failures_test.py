@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """The failures of a connection, as a table: every behaviour of the peer
 (ends its side, resets, closes while the VM writes, closes while the VM's
-sends are queued) x the read callback (kept, removed at "", never set) x
-the write callback (set, not set), all at once in one run of
-tables/tcp_failures.nyd (which says what the program does), against peers
-of this script on four ports of the loopback, one per behaviour.
+sends are queued, refuses the connection) x the read callback (kept,
+removed at "", never set) x the write callback (set, not set), all at once
+in one run of tables/tcp_failures.nyd (which says what the program does),
+against peers of this script on five ports of the loopback, one per
+behaviour.
 
 Each case must end (the program closes the connection when its reply is
 all taken or when it is told of a failure, or the VM closes it) or be told
@@ -31,12 +32,15 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 BIG = 64256 * 64
 SMALL = 4000
-BEHAVIOURS = ["end", "reset", "close", "queued"]
+BEHAVIOURS = ["end", "reset", "close", "queued", "refused"]
 READS = ["kept", "removed", "never"]
 
 # What happens to each case: a reply taken whole, a failure told (by a nil
 # read or by tcpSend), a connection that the VM closed, one left open.
 def expected(behaviour, read, write):
+    if behaviour == "refused":
+        # Refused before any send: no write callback awaits.
+        return "closed by the VM" if read == "never" else "told"
     if read == "never" and write == "unset":
         return "closed by the VM" if behaviour == "reset" else "open"
     if write == "unset" or behaviour == "end":
@@ -59,7 +63,8 @@ class Peer:
         self.behaviour = behaviour
         self.srv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self.srv.bind(("127.0.0.1", 0))
-        self.srv.listen(8)
+        if behaviour != "refused":
+            self.srv.listen(8)
         self.srv.settimeout(60)
         self.port = self.srv.getsockname()[1]
         self.acts = []
@@ -70,6 +75,8 @@ class Peer:
         self.threads = []
 
     def serve(self, n):
+        if self.behaviour == "refused":
+            return  # bound but not listening: every connection is refused
         for _ in range(n):
             try:
                 conn, _ = self.srv.accept()
@@ -200,6 +207,8 @@ def main():
         errreader.join()
         for t in servers:
             t.join()
+        for p in peers:
+            p.srv.close()
         if os.waitstatus_to_exitcode(status) != 0:
             fails.append("exit status %d" % os.waitstatus_to_exitcode(status))
         table = []
