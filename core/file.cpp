@@ -27,21 +27,20 @@ int File::open(const char* path, const char* mode, bool makedirs) {
   if (!fs) return -1;
   char* real = fs->getrealpath(path, 0);
   if (!real) return -1;
-  // The system may see the missing descriptor or the missing directory
-  // first: whichever comes second is mended too.
+  // A missing descriptor and a missing directory are each mended once, in
+  // whichever order the system reports them.
   stream = hostfiles_open(real, mode);
-  bool reclaimed = false;
-  if (!stream && hostfiles_nodescriptor()) {
-    fs->reclaim();
-    reclaimed = true;
-    stream = hostfiles_open(real, mode);
-  }
-  if (!stream && makedirs && !hostfiles_nodescriptor() && FileSystem::checkwritedir(real) == 0) {
-    stream = hostfiles_open(real, mode);
-    if (!stream && !reclaimed && hostfiles_nodescriptor()) {
+  bool reclaimed = false, made = !makedirs;
+  while (!stream) {
+    if (hostfiles_nodescriptor()) {
+      if (reclaimed) break;
       fs->reclaim();
-      stream = hostfiles_open(real, mode);
+      reclaimed = true;
+    } else {
+      if (made || FileSystem::checkwritedir(real) != 0) break;
+      made = true;
     }
+    stream = hostfiles_open(real, mode);
   }
   delete[] real;
   // A directory opens for reading here, and its size reads as a huge

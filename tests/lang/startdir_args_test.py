@@ -25,6 +25,8 @@ import subprocess
 import sys
 import tempfile
 
+import nydrun
+
 PROGRAM = """
 fun main args =
   listSecholn args;
@@ -42,7 +44,7 @@ def run(command, cwd, env, args):
     return p.returncode, p.stdout.decode("utf-8", "replace").splitlines(), p.stderr.decode("utf-8", "replace")
 
 
-def one_round(command_of, prefix, exe, app_name, data_name, infile, outfile):
+def one_round(prefix, exe, app_name, data_name, infile, outfile):
     """The fails of one round, with these names of the root, the start
     folder, the file read and the file written."""
     top = os.path.realpath(tempfile.mkdtemp(prefix="nydstartdir-"))
@@ -58,10 +60,10 @@ def one_round(command_of, prefix, exe, app_name, data_name, infile, outfile):
                 f.write(text)
         env = dict(os.environ, NYD_HOME=app)
         env.pop("NYD_TRACE", None)
+        command = nydrun.vm_command(exe, prefix, app)
         if prefix:
-            os.link(exe, os.path.join(app, os.path.basename(exe)))
             # wine reads the arguments in the locale's encoding.
-            env.update(NYD_CONSOLE="1", NYD_HIGHADDR="1", LC_ALL="C.UTF-8")
+            env.update(nydrun.WINE_ENV, LC_ALL="C.UTF-8")
             full = "Z:" + data + "/" + infile
             # Every name of an existing file becomes its full path; out.json
             # does not exist and stays; getcurrentdir is "".
@@ -77,7 +79,7 @@ def one_round(command_of, prefix, exe, app_name, data_name, infile, outfile):
                      ([infile, "-pretty", infile],
                       ["%s/%s::-pretty::%s::nil" % (data, infile, infile), "nil", "root", "start", data + "/"])]
         for argv, want in cases:
-            status, out, err = run(command_of(app), data, env, argv)
+            status, out, err = run(command, data, env, argv)
             if status != 0 or out != want:
                 fails.append("%s: status %d, output %r, expected %r\n--- standard error\n%s"
                              % (" ".join(argv), status, out, want, err[-3000:]))
@@ -96,21 +98,9 @@ def one_round(command_of, prefix, exe, app_name, data_name, infile, outfile):
 
 
 def main():
-    args = sys.argv[1:]
-    prefix = None
-    if args[0] == "--wine":
-        prefix, args = os.path.abspath(args[1]), args[2:]
-    exe = os.path.abspath(args[0])
-    if prefix:
-        here = os.path.dirname(os.path.abspath(__file__))
-        def command_of(app):
-            return [os.path.join(here, "..", "..", "scripts", "wine-run.sh"), prefix,
-                    os.path.join(app, os.path.basename(exe))]
-    else:
-        def command_of(app):
-            return [exe]
-    fails = one_round(command_of, prefix, exe, "app", "data", "in.json", "out.json")
-    fails += one_round(command_of, prefix, exe, "app é 日本 😀", "data ü 名", "in ñ 語 🎉.json", "out 出 ö.json")
+    prefix, exe, _ = nydrun.parse_args(sys.argv[1:])
+    fails = one_round(prefix, exe, "app", "data", "in.json", "out.json")
+    fails += one_round(prefix, exe, "app é 日本 😀", "data ü 名", "in ñ 語 🎉.json", "out 出 ö.json")
     for f in fails:
         print("FAIL:", f)
     if not fails:

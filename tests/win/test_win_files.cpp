@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -57,47 +58,62 @@ TEST_F(WinFiles, NoSpellingOfTheParentLeavesAMount) {
 }
 
 namespace {
-// A code point in UTF-8, as every encoder writes it.
-std::string utf8(unsigned c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
-
 std::wstring W(std::initializer_list<unsigned> units) {
   std::wstring w;
   for (unsigned u : units) w += static_cast<wchar_t>(u);
   return w;
 }
-}  // namespace
 
-// Every code point but the surrogates goes to UTF-16 and back unchanged;
-// the edges of each length and of the surrogates, one by one.
-TEST(WinNames, EveryCodePointGoesThereAndBack) {
+// Every code point but the surrogates, in order, in UTF-16.
+std::wstring everycodepoint() {
   std::wstring w;
-  std::string back;
   for (unsigned c = 0; c <= 0x10FFFF; c++) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
-    std::string s = "a" + utf8(c) + "z";
-    ASSERT_TRUE(win_widen(s, w)) << std::hex << c;
-    ASSERT_EQ(c < 0x10000 ? 3u : 4u, w.size()) << std::hex << c;
-    ASSERT_TRUE(win_narrow(w, back)) << std::hex << c;
-    ASSERT_EQ(s, back) << std::hex << c;
+    if (c < 0x10000) {
+      w += static_cast<wchar_t>(c);
+    } else {
+      w += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+      w += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
   }
+  return w;
+}
+
+// The system's own UTF-8 of a UTF-16 text, strict as win_narrow is.
+std::string systemutf8(const std::wstring& w) {
+  int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, w.data(), static_cast<int>(w.size()), nullptr, 0,
+                              nullptr, nullptr);
+  std::string s(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0)
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, w.data(), static_cast<int>(w.size()), &s[0], n, nullptr,
+                        nullptr);
+  return s;
+}
+
+// Where two long texts first differ, for a message that shows the place
+// and not megabytes.
+template <typename S>
+size_t firstdiff(const S& a, const S& b) {
+  size_t n = std::min(a.size(), b.size());
+  return static_cast<size_t>(std::mismatch(a.begin(), a.begin() + n, b.begin()).first - a.begin());
+}
+}  // namespace
+
+// Every code point but the surrogates goes to UTF-8 as the system writes
+// it, and back unchanged; the edges of each length and of the surrogates,
+// one by one, against fixed bytes.
+TEST(WinNames, EveryCodePointGoesThereAndBack) {
+  std::wstring all = everycodepoint();
+  std::string want = systemutf8(all);
+  ASSERT_FALSE(want.empty());
+  std::string s;
+  ASSERT_TRUE(win_narrow(all, s));
+  EXPECT_EQ(want.size(), s.size());
+  EXPECT_TRUE(s == want) << "from byte " << firstdiff(s, want);
+  std::wstring w;
+  ASSERT_TRUE(win_widen(want, w));
+  EXPECT_EQ(all.size(), w.size());
+  EXPECT_TRUE(w == all) << "from unit " << firstdiff(w, all);
   struct Case {
     const char* utf8;
     std::wstring utf16;
@@ -113,6 +129,8 @@ TEST(WinNames, EveryCodePointGoesThereAndBack) {
   for (const Case& c : cases) {
     EXPECT_TRUE(win_widen(c.utf8, w)) << c.utf8;
     EXPECT_EQ(c.utf16, w) << c.utf8;
+    EXPECT_TRUE(win_narrow(c.utf16, s)) << c.utf8;
+    EXPECT_EQ(c.utf8, s);
   }
 }
 
