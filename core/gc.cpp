@@ -183,16 +183,17 @@ void Memory::fullGC() {
 
 #endif
 
-void Memory::reclaimdescriptors() {
-  if (extdescriptors <= 0) return;
+void Memory::collectall() {
   fullGC();  // finishes the cycle under way
   fullGC();  // and one whole cycle, which frees what was new in it
 }
 
+void Memory::reclaimdescriptors() {
+  if (extdescriptors > 0) collectall();
+}
+
 void Memory::reclaim() {
-  if (extbytes <= 0) return;
-  fullGC();  // finishes the cycle under way
-  fullGC();  // and one whole cycle, which frees what was new in it
+  if (extbytes > 0) collectall();
 }
 
 #ifndef NYD_STRESS_BUILD
@@ -234,14 +235,12 @@ void Memory::freeblock(uint32_t addr) {
   }
 }
 
-// Two full collections: the first finishes the cycle under way, the second
-// frees whatever was unreachable, new blocks included.
+// Everything unreachable freed before every allocation, quietly.
 void Memory::stressgc() {
   bool quiet = quietgc;
   int32_t savedpace = pace;
   quietgc = true;
-  fullGC();
-  fullGC();
+  collectall();
   quietgc = quiet;
   pace = savedpace;
 }

@@ -123,18 +123,14 @@ uint32_t Memory::malloc(int n, int kind) {
 #endif
   {
     collected = fullgcdue();
-    if (collected) {
-      fullGC();  // finishes the cycle under way
-      fullGC();  // and one whole cycle
-    }
+    if (collected) collectall();
   }
   uint32_t words = static_cast<uint32_t>(n) + HEADER_LENGTH;
   uint32_t a = arena.alloc(words);
   if (!a && !collected) {
     // Past half the arena in use, the pace's next collection lies beyond
     // it: what garbage holds may be the room, so it goes before a refusal.
-    fullGC();
-    fullGC();
+    collectall();
     a = arena.alloc(words);
   }
   return a ? linkblock(a, words, kind) : 0;

@@ -173,6 +173,9 @@ class Memory {
   // Collector (gc.cpp).
   void incGC(int budget);
   void fullGC();
+  // Everything unreachable freed, blocks made during the cycle under way
+  // included: that cycle is finished, then one whole cycle runs.
+  void collectall();
 
   // A native declares the bytes its object gained (positive) or gave back
   // (negative): when it makes the object, when the object grows or shrinks,
