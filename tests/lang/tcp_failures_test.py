@@ -29,6 +29,8 @@ import tempfile
 import threading
 import time
 
+import nydrun
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 BIG = 64256 * 64
 SMALL = 4000
@@ -162,23 +164,16 @@ def cputime(pid):
 
 
 def main():
-    args = sys.argv[1:]
-    prefix = None
-    if args[0] == "--wine":
-        prefix, args = os.path.abspath(args[1]), args[2:]
-    exe = os.path.abspath(args[0])
+    prefix, exe, _ = nydrun.parse_args(sys.argv[1:])
     root = os.path.realpath(tempfile.mkdtemp(prefix="nydfailures-"))
     fails = []
     try:
         shutil.copy(os.path.join(HERE, "tables", "tcp_failures.nyd"), os.path.join(root, "boot.nyd"))
         env = dict(os.environ, NYD_HOME=root)
         env.pop("NYD_TRACE", None)
-        command = [exe]
+        command = nydrun.vm_command(exe, prefix, root)
         if prefix:
-            winexe = os.path.join(root, os.path.basename(exe))
-            os.link(exe, winexe)
-            env.update(NYD_CONSOLE="1", NYD_HIGHADDR="1")
-            command = [os.path.join(HERE, "..", "..", "scripts", "wine-run.sh"), prefix, winexe]
+            env.update(nydrun.WINE_ENV)
         peers = [Peer(b) for b in BEHAVIOURS]
         servers = [threading.Thread(target=p.serve, args=(6,)) for p in peers]
         for t in servers:
