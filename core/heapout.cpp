@@ -24,31 +24,41 @@ int Heapout::begin(int64_t room) {
 }
 
 bool Heapout::add(const char* bytes, int64_t n) {
-  if (err) return false;
-  if (n <= 0) return true;
-  if (n > cap - len) {
-    if (n > limit - len) {
-      fail(MTLERR_LENGTH);
-      return false;
-    }
-    int64_t grown = cap * 2 < len + n ? len + n : cap * 2;
-    if (grown > limit) grown = limit;
-    // The new string goes over the old one, which stays on the stack (and
-    // so alive) while its bytes are copied.
-    int k = m->pushnosrc(static_cast<int>(grown));
-    if (k) {
-      fail(k);
-      return false;
-    }
-    char* to = STRSTART(VALTOPNT(m->get(0)));
-    memcpy(to, STRSTART(VALTOPNT(m->get(1))), static_cast<size_t>(len));
-    m->stackset(m->getslot(1), m->get(0));
-    m->drop(1);
-    at = to;
-    cap = grown;
-  }
-  memcpy(at + len, bytes, static_cast<size_t>(n));
+  if (n <= 0) return !err;
+  char* to = space(n);
+  if (!to) return false;
+  memcpy(to, bytes, static_cast<size_t>(n));
   len += n;
+  return true;
+}
+
+char* Heapout::space(int64_t n) {
+  if (err) return nullptr;
+  if (n > cap - len && !grow(n)) return nullptr;
+  return at + len;
+}
+
+// To room for n more bytes, doubling at least.
+bool Heapout::grow(int64_t n) {
+  if (n > limit - len) {
+    fail(MTLERR_LENGTH);
+    return false;
+  }
+  int64_t grown = cap * 2 < len + n ? len + n : cap * 2;
+  if (grown > limit) grown = limit;
+  // The new string goes over the old one, which stays on the stack (and
+  // so alive) while its bytes are copied.
+  int k = m->pushnosrc(static_cast<int>(grown));
+  if (k) {
+    fail(k);
+    return false;
+  }
+  char* to = STRSTART(VALTOPNT(m->get(0)));
+  memcpy(to, STRSTART(VALTOPNT(m->get(1))), static_cast<size_t>(len));
+  m->stackset(m->getslot(1), m->get(0));
+  m->drop(1);
+  at = to;
+  cap = grown;
   return true;
 }
 

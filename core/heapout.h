@@ -38,6 +38,11 @@ class Heapout {
     }
     return add(&c, 1);
   }
+  // Room for n more bytes, the string grown as add grows it: where a
+  // producer puts them itself (a read), then says how many with wrote.
+  // Null once the string cannot grow (see error).
+  char* space(int64_t n);
+  void wrote(int64_t n) { len += n; }
   int64_t size() const { return len; }
   // 0, or why the string could not grow: MTLERR_LENGTH past the limit,
   // MTLERR_OM.
@@ -52,6 +57,7 @@ class Heapout {
   int64_t len = 0;
   int64_t cap = 0;
   int err = 0;
+  bool grow(int64_t n);
   void fail(int code);
 };
 

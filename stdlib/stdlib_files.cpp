@@ -17,6 +17,7 @@
 #include "file.h"
 #include "files_host.h"
 #include "filesystem.h"
+#include "heapout.h"
 #include "sign.h"
 #include "stdlib_native.h"
 #include "stdlib_str.h"
@@ -59,38 +60,34 @@ void beforewait(Memory* m) {
 
 // Reads up to want bytes (at least 1) of an open file into a new string,
 // pushed, and stores how many came (the string holds just those). The
-// bytes go straight into the string, made as long as what a regular file
-// has left: no buffer of the system's allocator is filled and copied at
-// every call, so a large count costs per byte what a small one does. A
-// huge count on a short file allocates what the file gives; a stream (or
-// a file of unknown length) is read in chunks, its string doubling.
+// bytes go straight into the string (heapout.h), made as long as what a
+// regular file has left: no buffer of the system's allocator is filled and
+// copied at every call, so a large count costs per byte what a small one
+// does. A huge count on a short file allocates what the file gives; a
+// stream (or a file of unknown length) is read in chunks, its string
+// doubling.
 int pushread(Memory* m, File* f, int want, int* got) {
   int64_t left = f->remaining();
   bool known = left > 0;
-  int cap = static_cast<int>(known && left < want ? left : want);
-  if (!known && cap > READ_CHUNK) cap = READ_CHUNK;
-  int k = m->pushnosrc(cap);
+  int64_t ask = known && left < want ? left : want;
+  if (!known && ask > READ_CHUNK) ask = READ_CHUNK;
+  Heapout h(m, want);
+  int k = h.begin(ask);
   if (k) return k;
-  int have = f->read(STRSTART(VALTOPNT(m->get(0))), cap);
-  if (have < 0) have = 0;
-  while (have == cap && cap < want) {
-    int64_t more = cap;  // doubling, or what the grown file now has left
-    if (known) {
-      if ((more = f->remaining()) <= 0) break;
-    }
-    int next = static_cast<int>(more < want - cap ? cap + more : want);
-    if ((k = m->pushnosrc(next))) return k;
-    memcpy(STRSTART(VALTOPNT(m->get(0))), STRSTART(VALTOPNT(m->get(1))), static_cast<size_t>(have));
-    m->stackset(m->getslot(1), m->get(0));
-    m->drop(1);
-    cap = next;
-    int r = f->read(STRSTART(VALTOPNT(m->get(0))) + have, cap - have);
-    if (r > 0) have += r;
+  for (;;) {
+    char* to = h.space(ask);
+    if (!to) break;
+    int r = f->read(to, static_cast<int>(ask));
+    if (r > 0) h.wrote(r);
+    if (r < ask || h.size() >= want) break;
+    // Doubling, or what the grown file now has left.
+    ask = known ? f->remaining() : h.size();
+    if (ask <= 0) break;
+    if (ask > want - h.size()) ask = want - h.size();
   }
-  *got = have;
+  *got = static_cast<int>(h.size());
   // Fewer came: the string is cut in place to them.
-  if (have < cap) m->cutstring(VALTOPNT(m->get(0)), have);
-  return 0;
+  return h.finish();
 }
 
 // ---- whole files ----

@@ -1,5 +1,6 @@
 // Strings made in the heap while their length is unknown: cut in place,
 // grown by doubling.
+#include <cstring>
 #include <string>
 
 #include "heap_fixture.h"
@@ -47,9 +48,9 @@ TEST_F(HeapoutTest, CutStringKeepsItsBytesAndGivesTheRestBack) {
   m->drop(1);
 }
 
-// Whatever the first room, the bytes come out whole and in order, the
-// string cut to them; a limit fails the appends past it as too long, the
-// bytes before it kept.
+// Whatever the first room, the bytes come out whole and in order, added
+// or written in place, the string cut to them; a limit fails the appends
+// past it as too long, the bytes before it kept.
 TEST_F(HeapoutTest, GrowsFromAnyRoomAndStopsAtItsLimit) {
   std::string want;
   for (int i = 0; i < 100000; i++) want += static_cast<char>(i * 7 + i / 251);
@@ -60,8 +61,16 @@ TEST_F(HeapoutTest, GrowsFromAnyRoomAndStopsAtItsLimit) {
     for (size_t at = 0; at < want.size();) {
       size_t n = (at / 7) % 3000 + 1;
       if (n > want.size() - at) n = want.size() - at;
-      if (n == 1) ASSERT_TRUE(h.addchar(want[at]));
-      else ASSERT_TRUE(h.add(want.data() + at, static_cast<int64_t>(n)));
+      if (n == 1) {
+        ASSERT_TRUE(h.addchar(want[at]));
+      } else if (n % 2) {
+        ASSERT_TRUE(h.add(want.data() + at, static_cast<int64_t>(n)));
+      } else {  // a producer that writes in place, and uses less than it asked
+        char* to = h.space(static_cast<int64_t>(n) + 5);
+        ASSERT_NE(nullptr, to);
+        memcpy(to, want.data() + at, n);
+        h.wrote(static_cast<int64_t>(n));
+      }
       at += n;
     }
     EXPECT_EQ(0, h.finish());
@@ -76,6 +85,7 @@ TEST_F(HeapoutTest, GrowsFromAnyRoomAndStopsAtItsLimit) {
   EXPECT_TRUE(h.add("0123456", 7));
   EXPECT_FALSE(h.add("789a", 4));
   EXPECT_FALSE(h.addchar('b'));
+  EXPECT_EQ(nullptr, h.space(1));
   EXPECT_EQ(MTLERR_LENGTH, h.error());
   EXPECT_EQ(MTLERR_LENGTH, h.finish());
   EXPECT_EQ("0123456", std::string(STRSTART(VALTOPNT(m->get(0))), STRLEN(VALTOPNT(m->get(0)))));

@@ -322,6 +322,35 @@ TEST_F(FilesTest, FileValues) {
     EXPECT_EQ(NIL, call(n, {NIL})) << n;
 }
 
+// fileRead in pieces of any count gives the file whole and in order, and
+// load gives it at once: every file length about the first read of a
+// stream and the heap's first guess, every count about the length (the
+// string made as long as the file has left, cut to fewer, or full).
+TEST_F(FilesTest, ReadsOfAnyCountGiveTheWholeFile) {
+  mount();
+  for (int length : {1, 2, 4095, 65535, 65536, 65537, 131073}) {
+    std::string want;
+    for (int i = 0; i < length; i++) want += static_cast<char>(i * 31 + i / 253);
+    put(root + "sweep", want);
+    EXPECT_TRUE(want == text(call("load", {S("/d/sweep")}))) << length;
+    for (int count : {1, length - 1, length, length + 1, 65536, 1 << 29}) {
+      if (count < 1) continue;
+      uint32_t f = callnative("fileOpenR", {S("/d/sweep")});  // kept on the stack
+      ASSERT_NE(NIL, f);
+      std::string got;
+      for (int calls = 0; calls <= length; calls++) {
+        uint32_t r = call("fileRead", {f, I(count)});
+        if (r == NIL) break;
+        ASSERT_LE(STRLEN(VALTOPNT(r)), static_cast<uint32_t>(count));
+        got += text(r);
+      }
+      EXPECT_TRUE(want == got) << length << " by " << count;
+      call("fileClose", {f});
+      m->drop(1);
+    }
+  }
+}
+
 // A large result is made in the heap itself, the bytes read or made straight
 // into it: no buffer of the C library as large as the result is filled and
 // copied at every call (the C library gives such blocks back to the system
